@@ -1,0 +1,98 @@
+#include "app/frmMain.h"
+
+#include <GL/gl.h>
+
+#include "platform/files.h"
+#include "render/scene_renderer.h"
+
+namespace {
+
+void lightingClicked(frmMain& form) { form.mnuLightingClick(); }
+void wireframeClicked(frmMain& form) { form.mnuWireframeClick(); }
+
+constexpr int kExitOk = 0;
+
+}  // namespace
+
+frmMain::frmMain() {
+  mnuContextual = platform::createMenu("Contextual");
+  mnuLighting = platform::addMenuItem(mnuContextual, "&Lighting", lightingClicked);
+  mnuWireframe = platform::addMenuItem(mnuContextual, "Wireframe", wireframeClicked);
+}
+
+bool frmMain::load(std::string& failure) {
+  if (quitting) return true;
+
+  pixelFormatDesc = viewerPixelFormat();
+  pixelFormat = platform::choosePixelFormat(window, pixelFormatDesc);
+  if (pixelFormat == 0 || !platform::setPixelFormat(window, pixelFormat, pixelFormatDesc)) {
+    failure = "no OpenGL pixel format with double buffering, 24 depth and 8 stencil bits";
+    return false;
+  }
+  renderContext = platform::createContext(window);
+  if (!renderContext || !platform::makeCurrent(window, renderContext)) {
+    failure = "cannot create an OpenGL context on the window";
+    return false;
+  }
+
+  platform::showWindow(window);
+  setFixedGlState();
+  programFolder = platform::programFolder();
+  loadTextures();
+  loadScene();
+  placeCamera();
+
+  frameLoop();
+
+  platform::makeCurrent(nullptr, nullptr);
+  platform::deleteContext(window, renderContext);
+  platform::endProcess(kExitOk);
+}
+
+void frmMain::keyDown(int keyCode, int) {
+  if (keyCode >= 0 && keyCode < kKeySlots) keys[keyCode] = 1;
+}
+
+void frmMain::keyUp(int keyCode, int) {
+  if (keyCode >= 0 && keyCode < kKeySlots) keys[keyCode] = 0;
+}
+
+void frmMain::unload(bool&) { quitting = true; }
+
+void frmMain::setFixedGlState() {
+  glClearColor(0.1f, 0.2f, 0.5f, 0.0f);
+  glShadeModel(GL_SMOOTH);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  // Front faces keep GL's counter-clockwise winding, so counter-clockwise faces are culled.
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_FRONT);
+}
+
+void frmMain::loadScene() {
+  std::string problem;
+  scene = loadSceneGeometry(folderSource(programFolder), problem);
+  if (!problem.empty()) {
+    writeLog("LoadScene(" + platform::joinPath(programFolder, kGeometryFileNames[kVerticesFile]) +
+             "): " + problem);
+  }
+}
+
+void frmMain::placeCamera() {
+  camera.height = kStartHeight;
+  camera.position = {kStartPosition.x, kStartPosition.y + camera.height, kStartPosition.z};
+}
+
+void frmMain::frameLoop() {
+  while (keys[kKeyEscape] == 0 && !quitting) {
+    platform::dispatchEvents();
+    if (quitting) break;
+    updateTiming();
+    updateCamera();
+    drawScene();
+    drawFps(timing.fps);
+    platform::swapBuffers(window);
+  }
+}
+
+void frmMain::drawScene() { ::drawScene(scene, textures); }

@@ -1,0 +1,88 @@
+// The main window object: it owns every piece of program state, and its handlers and
+// per-frame procedures are the whole program.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "frame/camera.h"
+#include "frame/timing.h"
+#include "platform/pixel_format.h"
+#include "platform/window.h"
+#include "scene/geometry.h"
+#include "scene/types.h"
+
+inline constexpr const char* kCaption = "Kessu Ejemplo 3 (Texture Coord Array)";
+// The client area at creation, 4680 x 3195 twips at 15 twips a pixel.
+inline constexpr int kTwipsPerPixel = 15;
+inline constexpr int kClientWidth = 4680 / kTwipsPerPixel;   // 312
+inline constexpr int kClientHeight = 3195 / kTwipsPerPixel;  // 213
+
+inline constexpr int kKeyEscape = 27;
+
+// The texture files of slots 0, 1 and 2.
+inline constexpr const char* kTextureFiles[] = {"wall.tga", "ground.tga", "roof.tga"};
+
+inline constexpr const char* kLogFile = "Log.txt";
+
+struct frmMain {
+  frmMain();
+
+  // Window, pixel format and GL context
+  platform::Window* window = nullptr;
+  PixelFormatDescriptor pixelFormatDesc{};
+  int32_t pixelFormat = 0;
+  platform::RenderContext renderContext = nullptr;
+  std::string programFolder;  // where the scene and the log live
+
+  // Right-click menu; its check marks are the only record of the two modes
+  platform::Menu* mnuContextual = nullptr;
+  platform::MenuItem* mnuLighting = nullptr;
+  platform::MenuItem* mnuWireframe = nullptr;
+
+  // Input: 1 while a key is down, by virtual-key code; quitting once the window is closed
+  int32_t keys[kKeySlots] = {};
+  bool quitting = false;
+
+  // Scene: vertex arrays and draw batches, and the GL texture name of each slot
+  SceneGeometry scene;
+  int32_t textures[kTextureSlots] = {};
+
+  // Timing: fps, lastTick, frameTime and the 60-frame counter
+  FrameTiming timing{};
+
+  // Camera and view
+  CameraState camera{};
+  double aspect = 0.0;  // client width / height, 0 until the first resize
+
+  // Load: start-up, frame loop and shutdown. Returns false with the reason when the window
+  // system cannot give a GL context; returns true only when it was entered already quitting.
+  // Every other path ends the process.
+  bool load(std::string& failure);
+
+  // Event handlers, run inside dispatchEvents().
+  void keyDown(int keyCode, int shift);
+  void keyUp(int keyCode, int shift);
+  void unload(bool& cancel);
+  void resize();
+  void mouseUp(int button, int shift, int x, int y);
+  void mnuLightingClick();
+  void mnuWireframeClick();
+
+  // Start-up steps.
+  void setFixedGlState();
+  void loadTextures();
+  void loadScene();
+  void placeCamera();
+
+  // The frame loop and its steps, in order.
+  void frameLoop();
+  void updateTiming();
+  int32_t timeFactor() const;
+  void updateCamera();
+  void drawScene();
+  void drawFps(double& value);
+
+  // Appends one line to the log beside the executable, and echoes it on stderr.
+  void writeLog(const std::string& message);
+};

@@ -1,0 +1,4 @@
+// Start-up: the three texture slots.
+#include "app/frmMain.h"
+
+void frmMain::loadTextures() {}

@@ -1,0 +1,87 @@
+#include "frame/camera.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kSpeedStep = 50.0 / 10.0;  // forward speed added per unit of time factor
+constexpr double kSpeedLimit = 50.0;
+constexpr double kSpeedDamping = 0.55;
+constexpr double kYawStep = 1.0 / 20.0;
+constexpr double kYawLimit = 20.0;
+constexpr double kYawDamping = 0.5;
+constexpr double kPitchStep = 0.75 / 12.0;
+constexpr double kPitchLimit = 1.5;
+constexpr double kPitchDamping = 0.5;
+constexpr double kClimbStep = 1.5;
+
+// Every step reads 32-bit fields, computes in double, and stores a 32-bit float again.
+float f32(double v) { return static_cast<float>(v); }
+
+}  // namespace
+
+CameraState stepCamera(const CameraState& camera, const int32_t (&keys)[kKeySlots],
+                       int32_t timeFactor) {
+  const double f = timeFactor;
+  auto held = [&keys](int a, int b = -1) { return keys[a] != 0 || (b >= 0 && keys[b] != 0); };
+
+  CameraState c = camera;
+  const Vec3 old = c.position;
+  Vec3 next = old;
+
+  if (held(kKeyUp, kKeyW)) {
+    c.velocity.z = f32(double(c.velocity.z) + kSpeedStep * f);
+    if (c.velocity.z > kSpeedLimit) c.velocity.z = f32(kSpeedLimit);
+  }
+  if (held(kKeyDown, kKeyS)) {
+    c.velocity.z = f32(double(c.velocity.z) - kSpeedStep * f);
+    if (c.velocity.z < -kSpeedLimit) c.velocity.z = f32(-kSpeedLimit);
+  }
+  c.velocity.z = f32(double(c.velocity.z) * kSpeedDamping);
+  // Movement uses the heading from before this frame's turn, and stays horizontal.
+  next.x = f32(double(old.x) + std::cos(double(c.rotation.y)) * double(c.velocity.z));
+  next.z = f32(double(old.z) + std::sin(double(c.rotation.y)) * double(c.velocity.z));
+
+  if (held(kKeyLeft, kKeyA)) {
+    c.velocity.y = f32(double(c.velocity.y) - kYawStep * f);
+    if (c.velocity.y < -kYawLimit) c.velocity.y = f32(-kYawLimit);
+  }
+  if (held(kKeyRight, kKeyD)) {
+    c.velocity.y = f32(double(c.velocity.y) + kYawStep * f);
+    if (c.velocity.y > kYawLimit) c.velocity.y = f32(kYawLimit);
+  }
+  c.velocity.y = f32(double(c.velocity.y) * kYawDamping);
+  c.rotation.y = f32(double(c.rotation.y) + double(c.velocity.y));
+
+  // The pitch limits hold the angle, tested before this frame's rate is added.
+  if (held(kKeyQ)) {
+    c.velocity.x = f32(double(c.velocity.x) + kPitchStep * f);
+    if (c.rotation.x > kPitchLimit) c.rotation.x = f32(kPitchLimit);
+  }
+  if (held(kKeyZ)) {
+    c.velocity.x = f32(double(c.velocity.x) - kPitchStep * f);
+    if (c.rotation.x < -kPitchLimit) c.rotation.x = f32(-kPitchLimit);
+  }
+  c.velocity.x = f32(double(c.velocity.x) * kPitchDamping);
+  c.rotation.x = f32(double(c.rotation.x) + double(c.velocity.x));
+
+  if (held(kKeyPadMinus)) next.y = f32(double(old.y) + kClimbStep * f);
+  if (held(kKeyPadPlus)) next.y = f32(double(old.y) - kClimbStep * f);  // with both held, down
+
+  c.position = next;
+  return c;
+}
+
+void loadCameraView(const CameraState& c, double aspect) {
+  const double ex = c.position.x, ey = c.position.y, ez = c.position.z;
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(kFieldOfView, aspect, kNearPlane, kFarPlane);
+  // The view direction is (cos yaw, sin pitch, sin yaw), deliberately not normalised.
+  gluLookAt(ex, ey, ez, ex + std::cos(double(c.rotation.y)), ey + std::sin(double(c.rotation.x)),
+            ez + std::sin(double(c.rotation.y)), 0.0, 1.0, 0.0);
+  glMatrixMode(GL_MODELVIEW);
+}

@@ -1,0 +1,33 @@
+// The inertial first-person camera.
+#pragma once
+
+#include "scene/types.h"
+
+struct CameraState {
+  Vec3 position;  // eye position in world units
+  Vec3 velocity;  // x: pitch rate, y: yaw rate (radians a frame); z: forward speed (units a frame)
+  Vec3 rotation;  // x: pitch (up is positive), y: yaw (0 looks along +X, growing towards +Z)
+  float height;   // eye height above the ground, used once at start-up
+};
+
+inline constexpr float kStartHeight = 40.0f;
+inline constexpr Vec3 kStartPosition = {-128.0f, 0.0f, 0.0f};  // y is set from the height
+
+// Virtual-key codes the camera listens to.
+inline constexpr int kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
+inline constexpr int kKeyA = 65, kKeyD = 68, kKeyQ = 81, kKeyS = 83, kKeyW = 87, kKeyZ = 90;
+inline constexpr int kKeyPadPlus = 107, kKeyPadMinus = 109;
+
+// One frame of camera motion from the held keys (slot != 0) and the frame's time factor.
+// Pure: the same inputs give the same camera, to the last float.
+CameraState stepCamera(const CameraState& camera, const int32_t (&keys)[kKeySlots],
+                       int32_t timeFactor);
+
+// Loads the perspective and the camera's view onto the projection matrix, then selects the
+// model-view matrix.
+void loadCameraView(const CameraState& camera, double aspect);
+
+// The perspective every view uses: 60 degrees vertically, near 0.1, far 10000.
+inline constexpr double kFieldOfView = 60.0;
+inline constexpr double kNearPlane = 0.1;
+inline constexpr double kFarPlane = 10000.0;

@@ -1,0 +1,15 @@
+// Clocks: a monotonic millisecond tick count and a high-resolution counter.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Milliseconds since an arbitrary fixed start, wrapping at 2^32.
+uint32_t tickCount();
+
+// High-resolution counter value and its ticks per second.
+int64_t performanceCounter();
+int64_t performanceFrequency();
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+// File services: the program folder, existence, lengths, block reads and line appends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// The folder that holds the running executable (its resolved path), without a trailing
+// separator; empty when it cannot be found.
+std::string programFolder();
+
+// folder + separator + name.
+std::string joinPath(const std::string& folder, const std::string& name);
+
+// True when something exists at `path` (a file, a folder, a FIFO, ...).
+bool fileExists(const std::string& path);
+
+// Length of a regular file in bytes; -1 when it is missing or not a regular file.
+int64_t fileLength(const std::string& path);
+
+// Reads at most `capacity` bytes from offset 0 of a regular file into `dest`, in one block.
+// Returns the bytes read, or -1 with the reason in `error` (when given).
+int64_t readBlock(const std::string& path, void* dest, size_t capacity,
+                  std::string* error = nullptr);
+
+// Opens `path` for appending (creating it), writes `text`, closes it. False with the reason
+// in `error` when any of that fails.
+bool appendText(const std::string& path, const std::string& text, std::string* error = nullptr);
+
+}  // namespace platform

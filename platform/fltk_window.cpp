@@ -1,0 +1,245 @@
+// The window services on FLTK 1.3 and X11.
+#include <FL/Fl.H>
+#include <FL/Fl_Gl_Window.H>
+#include <FL/Fl_Menu_Item.H>
+#include <FL/x.H>
+#include <GL/glx.h>
+#include <X11/XKBlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/frmMain.h"
+#include "platform/keymap.h"
+#include "platform/window.h"
+
+namespace platform {
+
+struct MenuItem {
+  std::string caption;
+  bool checked = false;
+  void (*click)(frmMain&) = nullptr;
+};
+
+struct Menu {
+  std::string caption;
+  std::vector<std::unique_ptr<MenuItem>> items;
+};
+
+namespace {
+
+constexpr double kShowTimeoutSeconds = 5.0;
+
+// Mouse buttons and modifier keys as the handlers expect them: 1 left, 2 right, 4 middle;
+// 1 Shift, 2 Control, 4 Alt.
+int buttonCode(int fltkButton) {
+  switch (fltkButton) {
+    case FL_LEFT_MOUSE: return 1;
+    case FL_RIGHT_MOUSE: return 2;
+    case FL_MIDDLE_MOUSE: return 4;
+    default: return 0;
+  }
+}
+
+int shiftState() {
+  const int s = Fl::event_state();
+  return ((s & FL_SHIFT) ? 1 : 0) | ((s & FL_CTRL) ? 2 : 0) | ((s & FL_ALT) ? 4 : 0);
+}
+
+}  // namespace
+
+class GlWindow : public Fl_Gl_Window {
+ public:
+  GlWindow(frmMain& owner, int w, int h, const char* caption)
+      : Fl_Gl_Window(w, h), owner_(owner), caption_(caption) {
+    label(caption_.c_str());
+    end();
+    resizable(this);
+    callback(closeBox, this);
+  }
+
+  int handle(int event) override {
+    switch (event) {
+      case FL_KEYDOWN:
+      case FL_KEYUP: {
+        const int code = virtualKeyFromFltk(Fl::event_key());
+        if (code >= 0) {
+          if (event == FL_KEYDOWN)
+            owner_.keyDown(code, shiftState());
+          else
+            owner_.keyUp(code, shiftState());
+        }
+        return 1;  // every key is ours, so FLTK never turns Escape into a close
+      }
+      case FL_SHORTCUT:
+        return 1;
+      case FL_FOCUS:
+      case FL_UNFOCUS:
+      case FL_PUSH:
+        return 1;
+      case FL_RELEASE: {
+        const int button = buttonCode(Fl::event_button());
+        if (button) owner_.mouseUp(button, shiftState(), Fl::event_x(), Fl::event_y());
+        return 1;
+      }
+      case FL_SHOW: {
+        const int r = Fl_Gl_Window::handle(event);
+        // Coming back from minimized: the size may have changed meanwhile.
+        if (started_ && context()) owner_.resize();
+        return r;
+      }
+      default:
+        return Fl_Gl_Window::handle(event);
+    }
+  }
+
+  void resize(int x, int y, int w, int h) override {
+    const bool sizeChanged = w != this->w() || h != this->h();
+    Fl_Gl_Window::resize(x, y, w, h);
+    if (started_ && sizeChanged && context()) owner_.resize();
+  }
+
+  void markStarted() { started_ = true; }
+  void deliverResize() { owner_.resize(); }
+
+ protected:
+  // The frame loop draws and swaps every frame; FLTK's own redraws would only flicker.
+  void flush() override {}
+  void draw() override {}
+
+ private:
+  static void closeBox(Fl_Widget*, void* self) {
+    GlWindow* w = static_cast<GlWindow*>(self);
+    bool cancel = false;
+    w->owner_.unload(cancel);
+  }
+
+  frmMain& owner_;
+  std::string caption_;
+  bool started_ = false;
+};
+
+struct Window {
+  GlWindow* gl = nullptr;
+};
+
+bool openDisplay() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  fl_open_display(display);
+  // A held key must stay down: without this, X auto-repeat sends a release before each repeat.
+  Bool supported = False;
+  XkbSetDetectableAutoRepeat(display, True, &supported);
+  return true;
+}
+
+Window* createWindow(frmMain& owner, const char* caption, int clientWidth, int clientHeight) {
+  auto* window = new Window;
+  window->gl = new GlWindow(owner, clientWidth, clientHeight, caption);
+  return window;
+}
+
+int choosePixelFormat(Window*, const PixelFormatDescriptor& pfd) {
+  const std::vector<int> attributes = glxAttributes(pfd);
+  return Fl_Gl_Window::can_do(attributes.data()) ? 1 : 0;
+}
+
+bool setPixelFormat(Window* window, int format, const PixelFormatDescriptor& pfd) {
+  if (format <= 0) return false;
+  const std::vector<int> attributes = glxAttributes(pfd);
+  return window->gl->mode(attributes.data()) != 0;
+}
+
+RenderContext createContext(Window* window) {
+  window->gl->show();
+  window->gl->make_current();
+  if (!glXGetCurrentContext()) return nullptr;
+  return window->gl->context();
+}
+
+bool makeCurrent(Window* window, RenderContext context) {
+  if (!context || !window) return glXMakeCurrent(fl_display, None, nullptr) == True;
+  window->gl->make_current();
+  return glXGetCurrentContext() == static_cast<GLXContext>(context);
+}
+
+void deleteContext(Window* window, RenderContext context) {
+  if (window && context == window->gl->context()) window->gl->context(nullptr, 1);
+}
+
+void showWindow(Window* window) {
+  GlWindow* gl = window->gl;
+  gl->show();
+  // Wait for the window to be mapped, so that its size is the real one.
+  const double deadline = kShowTimeoutSeconds;
+  double waited = 0.0;
+  while (!gl->visible() && waited < deadline) {
+    Fl::wait(0.01);
+    waited += 0.01;
+  }
+  gl->redraw();
+  Fl::check();
+  gl->markStarted();
+  gl->make_current();
+  gl->take_focus();
+  gl->deliverResize();
+}
+
+void swapBuffers(Window* window) { window->gl->swap_buffers(); }
+
+void dispatchEvents() { Fl::check(); }
+
+void clientSize(const Window* window, int& width, int& height) {
+  width = window->gl->w();
+  height = window->gl->h();
+}
+
+bool isMinimized(const Window* window) { return window->gl->shown() && !window->gl->visible(); }
+
+Menu* createMenu(const char* caption) {
+  auto* menu = new Menu;
+  menu->caption = caption;
+  return menu;
+}
+
+MenuItem* addMenuItem(Menu* menu, const char* caption, void (*click)(frmMain&)) {
+  menu->items.push_back(std::make_unique<MenuItem>());
+  MenuItem* item = menu->items.back().get();
+  item->caption = caption;
+  item->click = click;
+  return item;
+}
+
+bool isChecked(const MenuItem* item) { return item->checked; }
+void setChecked(MenuItem* item, bool checked) { item->checked = checked; }
+const char* caption(const MenuItem* item) { return item->caption.c_str(); }
+
+void popupMenu(Window* window, Menu* menu, frmMain& owner, int x, int y) {
+  // FLTK's toggle items show the check marks; the items themselves keep them.
+  std::vector<Fl_Menu_Item> shown(menu->items.size() + 1);
+  for (size_t i = 0; i < menu->items.size(); ++i) {
+    const MenuItem& item = *menu->items[i];
+    shown[i] = Fl_Menu_Item{};
+    shown[i].text = item.caption.c_str();
+    shown[i].flags = FL_MENU_TOGGLE | (item.checked ? FL_MENU_VALUE : 0);
+    shown[i].user_data_ = menu->items[i].get();
+  }
+  shown.back() = Fl_Menu_Item{};
+  Fl_Group::current(nullptr);
+  const Fl_Menu_Item* picked = shown[0].popup(x, y);
+  window->gl->make_current();
+  if (picked) {
+    auto* item = static_cast<MenuItem*>(picked->user_data());
+    if (item->click) item->click(owner);
+  }
+}
+
+void endProcess(int status) {
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+#include "render/scene_renderer.h"
+
+#include <GL/gl.h>
+
+namespace {
+
+constexpr GLsizei kColorStride = sizeof(Color4);  // red, green, blue; alpha is skipped
+constexpr GLsizei kTexCoordStride = 2 * sizeof(float);
+
+}  // namespace
+
+int32_t textureForSlot(const int32_t (&textures)[kTextureSlots], int32_t slot) {
+  if (slot < 0 || slot >= kTextureSlots) return 0;
+  return textures[slot];
+}
+
+void drawScene(const SceneGeometry& scene, const int32_t (&textures)[kTextureSlots]) {
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glLoadIdentity();
+  if (scene.vertexCount <= 0) return;
+
+  // The sentinel at index 0 is never drawn.
+  for (int32_t k = 1; k <= scene.batchCount; ++k) {
+    const DrawBatch& batch = scene.batches[k];
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(textureForSlot(textures, batch.texture)));
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, scene.vertices.data());
+    glNormalPointer(GL_FLOAT, 0, scene.normals.data());
+    glColorPointer(3, GL_FLOAT, kColorStride, scene.colors.data());
+    glTexCoordPointer(2, GL_FLOAT, kTexCoordStride, scene.texCoords.data());
+
+    glDrawArrays(GL_TRIANGLES, batch.first, batch.count);
+
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisable(GL_TEXTURE_2D);
+  }
+}

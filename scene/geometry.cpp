@@ -1,0 +1,101 @@
+#include "scene/geometry.h"
+
+#include <limits>
+
+#include "platform/files.h"
+#include "scene/rounding.h"
+
+namespace {
+
+constexpr int kVertexBytes = 12;
+constexpr int32_t kSentinelTexture = -1;
+constexpr Color4 kWhite = {1.0f, 1.0f, 1.0f, 1.0f};
+
+}  // namespace
+
+int32_t vertexCountForLength(int64_t bytes) {
+  if (bytes <= 0) return 0;
+  // Every array is addressed with int32 indices by GL and by the batch table.
+  if (bytes / kVertexBytes >= std::numeric_limits<int32_t>::max()) return -1;
+  return roundToInt32(static_cast<double>(bytes) / kVertexBytes);
+}
+
+size_t batchCapacity(int32_t vertexCount) {
+  return vertexCount > 0 ? static_cast<size_t>(vertexCount) + 1 : 0;
+}
+
+void buildBatches(SceneGeometry& scene) {
+  const int32_t n = scene.vertexCount;
+  DrawBatch* batches = scene.batches.data();
+  const int32_t* ids = scene.textureIds.data();
+  Color4* colors = scene.colors.data();
+  int32_t i = 0;
+  batches[0].texture = kSentinelTexture;
+  for (int32_t j = 0; j < n; ++j) {
+    colors[j] = kWhite;
+    if (batches[i].texture != ids[j]) {
+      ++i;
+      batches[i].first = j;
+    }
+    batches[i].texture = ids[j];
+    batches[i].count += 1;
+  }
+  scene.batchCount = i;
+}
+
+SceneGeometry loadSceneGeometry(const GeometrySource& source, std::string& problem) {
+  SceneGeometry scene;
+  problem.clear();
+
+  const int64_t length = source.length(kVerticesFile);
+  if (length < 0) {
+    problem = "file not found";
+    return scene;
+  }
+  const int32_t n = vertexCountForLength(length);
+  if (n < 0) {
+    problem = "too large (" + std::to_string(length) + " bytes)";
+    return scene;
+  }
+  if (n == 0) {
+    problem = "no vertices (" + std::to_string(length) + " bytes, a vertex takes 12)";
+    return scene;
+  }
+
+  const size_t count = static_cast<size_t>(n);
+  scene.vertices = ZeroedArray<Vec3>::allocate(count);
+  scene.normals = ZeroedArray<Vec3>::allocate(count);
+  scene.colors = ZeroedArray<Color4>::allocate(count);
+  scene.texCoords = ZeroedArray<Vec3>::allocate(count);
+  scene.textureIds = ZeroedArray<int32_t>::allocate(count);
+  scene.batches = ZeroedArray<DrawBatch>::allocate(batchCapacity(n));
+  if (scene.vertices.empty() || scene.normals.empty() || scene.colors.empty() ||
+      scene.texCoords.empty() || scene.textureIds.empty() || scene.batches.empty()) {
+    problem = "out of memory for " + std::to_string(n) + " vertices";
+    return SceneGeometry{};
+  }
+  scene.vertexCount = n;
+
+  // One block read per file straight into its array; a short or missing file leaves zeros.
+  source.read(kVerticesFile, scene.vertices.data(), scene.vertices.bytes());
+  source.read(kNormalsFile, scene.normals.data(), scene.normals.bytes());
+  source.read(kColorsFile, scene.colors.data(), scene.colors.bytes());
+  source.read(kTexCoordsFile, scene.texCoords.data(), scene.texCoords.bytes());
+  source.read(kTextureIdFile, scene.textureIds.data(), scene.textureIds.bytes());
+
+  buildBatches(scene);
+  return scene;
+}
+
+GeometrySource folderSource(const std::string& folder) {
+  GeometrySource source;
+  source.length = [folder](GeometryFile file) {
+    return platform::fileLength(platform::joinPath(folder, kGeometryFileNames[file]));
+  };
+  source.read = [folder](GeometryFile file, void* dest, size_t capacity) -> size_t {
+    const int64_t got =
+        platform::readBlock(platform::joinPath(folder, kGeometryFileNames[file]), dest, capacity);
+    return got > 0 ? static_cast<size_t>(got) : 0;
+  };
+  return source;
+}

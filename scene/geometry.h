@@ -1,0 +1,62 @@
+// The scene: five per-vertex files read into GL client arrays, grouped into draw batches.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "scene/types.h"
+#include "scene/zeroed_array.h"
+
+// The five geometry files, in the order they are read.
+enum GeometryFile : int {
+  kVerticesFile,
+  kNormalsFile,
+  kColorsFile,
+  kTexCoordsFile,
+  kTextureIdFile,
+  kGeometryFileCount
+};
+
+inline constexpr const char* kGeometryFileNames[kGeometryFileCount] = {
+    "Vertices.sng", "Normals.sng", "Colors.sng", "TexCoords.sng", "TextureId.sng"};
+
+// Bytes per vertex record in each file.
+inline constexpr int kGeometryRecordBytes[kGeometryFileCount] = {12, 12, 16, 8, 4};
+
+// Where the five files come from: a folder on disk, or bytes in memory for tests and fuzzing.
+struct GeometrySource {
+  // Length in bytes, or -1 when the file does not exist or cannot be read.
+  std::function<int64_t(GeometryFile)> length;
+  // One block read from offset 0 of at most `capacity` bytes into `dest`; returns the bytes
+  // read (0 for a missing file). Bytes the file lacks are left as they are.
+  std::function<size_t(GeometryFile, void* dest, size_t capacity)> read;
+};
+
+// The vertex arrays and the batch table. Allocated once, zero-filled, never resized.
+struct SceneGeometry {
+  int32_t vertexCount = 0;          // N, set by the length of the vertex file
+  ZeroedArray<Vec3> vertices;       // N positions
+  ZeroedArray<Vec3> normals;        // N normals
+  ZeroedArray<Color4> colors;       // N colours, all white once the batches are built
+  ZeroedArray<Vec3> texCoords;      // N x 12 bytes, read as packed (u, v) pairs: the last third stays zero
+  ZeroedArray<int32_t> textureIds;  // N texture slots
+  ZeroedArray<DrawBatch> batches;   // index 0 is the sentinel, real batches from 1 upward
+  int32_t batchCount = 0;           // index of the last batch in use
+};
+
+// round(bytes / 12) with ties to even; -1 when the count does not fit the arrays.
+int32_t vertexCountForLength(int64_t bytes);
+
+// Room the batch table needs for N vertices: the sentinel plus one run per vertex at most.
+size_t batchCapacity(int32_t vertexCount);
+
+// Loads the five files and builds the batches. On an empty scene (no vertex file, too short,
+// too large, no memory) returns vertexCount 0 and says why in `problem`; otherwise clears it.
+SceneGeometry loadSceneGeometry(const GeometrySource& source, std::string& problem);
+
+// Whitens every colour and groups consecutive vertices of one slot into batches.
+void buildBatches(SceneGeometry& scene);
+
+// The five files in a folder on disk.
+GeometrySource folderSource(const std::string& folder);

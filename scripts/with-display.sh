@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Runs a command with an X display: the current one if there is one, otherwise
+# a private Xvfb started for the command and stopped after it.
+set -euo pipefail
+if [[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1; then
+  exec "$@"
+fi
+if [[ -n ${DISPLAY:-} ]] && ! command -v xdpyinfo >/dev/null 2>&1; then
+  exec "$@"
+fi
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp +extension GLX 3>"$fifo" 2>/dev/null &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; rm -f "$fifo"' EXIT
+read -r -t 30 display_number <"$fifo" || { echo "with-display: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$display_number"
+"$@"

@@ -1,0 +1,290 @@
+#include "tests/e2e/viewer_harness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kViewerCaption = "Kessu Ejemplo 3 (Texture Coord Array)";
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+::Window findByCaption(Display* x, ::Window parent, const char* caption) {
+  ::Window root, up, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(x, parent, &root, &up, &children, &count)) return 0;
+  ::Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    if (XFetchName(x, children[i], &name) && name) {
+      if (std::strcmp(name, caption) == 0) found = children[i];
+      XFree(name);
+    }
+    if (!found) found = findByCaption(x, children[i], caption);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+int shiftOf(unsigned long mask) {
+  int s = 0;
+  while (mask && !(mask & 1)) {
+    mask >>= 1;
+    ++s;
+  }
+  return s;
+}
+
+}  // namespace
+
+void sleepSeconds(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+PrivateDisplay::PrivateDisplay(int width, int height) {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  server_ = fork();
+  if (server_ == 0) {
+    close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 1);
+    dup2(devnull, 2);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+           "tcp", "+extension", "GLX", "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  pollfd p = {fds[0], POLLIN, 0};
+  const double deadline = now() + 20.0;
+  while (now() < deadline) {
+    if (poll(&p, 1, 100) > 0) {
+      char c;
+      const ssize_t n = read(fds[0], &c, 1);
+      if (n <= 0 || c == '\n') break;
+      number += c;
+    }
+  }
+  close(fds[0]);
+  if (number.empty()) {
+    ADD_FAILURE() << "Xvfb did not start";
+    return;
+  }
+  name_ = ":" + number;
+  x_ = XOpenDisplay(name_.c_str());
+  if (!x_) ADD_FAILURE() << "cannot connect to Xvfb at " << name_;
+}
+
+PrivateDisplay::~PrivateDisplay() {
+  if (x_) XCloseDisplay(x_);
+  if (server_ > 0) {
+    kill(server_, SIGTERM);
+    waitpid(server_, nullptr, 0);
+  }
+}
+
+void copyDefaultScene(const std::string& folder) {
+  for (const char* name : {"Vertices.sng", "Normals.sng", "Colors.sng", "TexCoords.sng",
+                           "TextureId.sng", "wall.tga", "ground.tga", "roof.tga"}) {
+    std::error_code err;
+    fs::copy_file(fs::path(DEFAULT_SCENE_DIR) / name, fs::path(folder) / name,
+                  fs::copy_options::overwrite_existing, err);
+    if (err) ADD_FAILURE() << "cannot copy " << name << ": " << err.message();
+  }
+}
+
+ViewerProcess::ViewerProcess(PrivateDisplay& display, const std::string& programFolder)
+    : display_(display), folder_(programFolder) {
+  const fs::path binary = fs::path(programFolder) / "texcoord-viewer";
+  std::error_code err;
+  fs::copy_file(VIEWER_BINARY, binary, fs::copy_options::overwrite_existing, err);
+  if (err) {
+    ADD_FAILURE() << "cannot copy the viewer: " << err.message();
+    return;
+  }
+  const std::string errPath = (fs::path(programFolder) / "viewer.stderr").string();
+  pid_ = fork();
+  if (pid_ == 0) {
+    setenv("DISPLAY", display.name().c_str(), 1);
+    const int out = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 2);
+    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+}
+
+ViewerProcess::~ViewerProcess() {
+  if (pid_ > 0 && running()) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool ViewerProcess::waitForWindow(double seconds) {
+  Display* x = display_.x();
+  const double deadline = now() + seconds;
+  while (now() < deadline && running()) {
+    window_ = findByCaption(x, DefaultRootWindow(x), kViewerCaption);
+    if (window_) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(x, window_, &a) && a.map_state == IsViewable) {
+        // Keyboard focus follows the pointer on a bare server: put it over the window.
+        movePointer(a.width / 2, a.height / 2);
+        XSetInputFocus(x, window_, RevertToPointerRoot, CurrentTime);
+        XSync(x, False);
+        return true;
+      }
+    }
+    sleepSeconds(0.05);
+  }
+  return false;
+}
+
+std::string ViewerProcess::caption() const {
+  char* name = nullptr;
+  std::string text;
+  if (XFetchName(display_.x(), window_, &name) && name) {
+    text = name;
+    XFree(name);
+  }
+  return text;
+}
+
+void ViewerProcess::clientSize(int& width, int& height) const {
+  XWindowAttributes a{};
+  XGetWindowAttributes(display_.x(), window_, &a);
+  width = a.width;
+  height = a.height;
+}
+
+void ViewerProcess::pressKey(KeySym key) {
+  Display* x = display_.x();
+  XTestFakeKeyEvent(x, XKeysymToKeycode(x, key), True, CurrentTime);
+  XSync(x, False);
+}
+
+void ViewerProcess::releaseKey(KeySym key) {
+  Display* x = display_.x();
+  XTestFakeKeyEvent(x, XKeysymToKeycode(x, key), False, CurrentTime);
+  XSync(x, False);
+}
+
+void ViewerProcess::tapKey(KeySym key) {
+  pressKey(key);
+  sleepSeconds(0.05);
+  releaseKey(key);
+}
+
+void ViewerProcess::movePointer(int cx, int cy) {
+  Display* x = display_.x();
+  int rx = 0, ry = 0;
+  ::Window child;
+  XTranslateCoordinates(x, window_, DefaultRootWindow(x), cx, cy, &rx, &ry, &child);
+  XTestFakeMotionEvent(x, DefaultScreen(x), rx, ry, CurrentTime);
+  XSync(x, False);
+}
+
+void ViewerProcess::click(int button, int cx, int cy) {
+  Display* x = display_.x();
+  movePointer(cx, cy);
+  sleepSeconds(0.05);
+  XTestFakeButtonEvent(x, button, True, CurrentTime);
+  XSync(x, False);
+  sleepSeconds(0.05);
+  XTestFakeButtonEvent(x, button, False, CurrentTime);
+  XSync(x, False);
+}
+
+void ViewerProcess::closeBox() {
+  Display* x = display_.x();
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window_;
+  e.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x, window_, False, NoEventMask, &e);
+  XSync(x, False);
+}
+
+RgbImage ViewerProcess::grab() const {
+  RgbImage image;
+  int w = 0, h = 0;
+  clientSize(w, h);
+  if (w <= 0 || h <= 0) return image;
+  XImage* xi = XGetImage(display_.x(), window_, 0, 0, w, h, AllPlanes, ZPixmap);
+  if (!xi) return image;
+  image.width = w;
+  image.height = h;
+  image.rgb.resize(static_cast<size_t>(w) * h * 3);
+  const int rs = shiftOf(xi->red_mask), gs = shiftOf(xi->green_mask), bs = shiftOf(xi->blue_mask);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const unsigned long p = XGetPixel(xi, x, y);
+      uint8_t* out = &image.rgb[(static_cast<size_t>(y) * w + x) * 3];
+      out[0] = static_cast<uint8_t>((p & xi->red_mask) >> rs);
+      out[1] = static_cast<uint8_t>((p & xi->green_mask) >> gs);
+      out[2] = static_cast<uint8_t>((p & xi->blue_mask) >> bs);
+    }
+  XDestroyImage(xi);
+  return image;
+}
+
+bool ViewerProcess::waitForPixelsOtherThan(RgbImage::Pixel colour, int pixels, double seconds,
+                                           RgbImage* last) {
+  const double deadline = now() + seconds;
+  RgbImage image;
+  do {
+    image = grab();
+    if (image.width > 0 && image.countDifferent(colour) >= pixels) break;
+    sleepSeconds(0.05);
+  } while (now() < deadline);
+  const bool found = image.width > 0 && image.countDifferent(colour) >= pixels;
+  if (last) *last = std::move(image);
+  return found;
+}
+
+bool ViewerProcess::running() {
+  if (pid_ <= 0 || exited_) return false;
+  int raw = 0;
+  const pid_t r = waitpid(pid_, &raw, WNOHANG);
+  if (r == pid_) {
+    exited_ = true;
+    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return false;
+  }
+  return r == 0;
+}
+
+bool ViewerProcess::waitForExit(double seconds, int& status) {
+  const double deadline = now() + seconds;
+  while (running() && now() < deadline) sleepSeconds(0.02);
+  if (!exited_) return false;
+  status = status_;
+  return true;
+}
+
+std::string ViewerProcess::stderrText() const {
+  std::ifstream in(fs::path(folder_) / "viewer.stderr");
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}

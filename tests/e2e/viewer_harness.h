@@ -1,0 +1,85 @@
+// Drives the real viewer: a private Xvfb, the binary in a program folder of the test's own,
+// XTest for keys and clicks, XGetImage for pixels.
+#pragma once
+
+// gtest first: X11 defines macros (None, Bool) that clash with its names.
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <string>
+
+#include "tests/support/image_file.h"
+#include "tests/support/temp_dir.h"
+
+// An Xvfb of its own for one test, so tests never share keyboard focus or screen.
+class PrivateDisplay {
+ public:
+  explicit PrivateDisplay(int width = 1024, int height = 768);
+  ~PrivateDisplay();
+  PrivateDisplay(const PrivateDisplay&) = delete;
+  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+  bool ok() const { return x_ != nullptr; }
+  const std::string& name() const { return name_; }
+  Display* x() const { return x_; }
+
+ private:
+  pid_t server_ = -1;
+  std::string name_;
+  Display* x_ = nullptr;
+};
+
+// The default scene's files, copied into `folder`.
+void copyDefaultScene(const std::string& folder);
+
+class ViewerProcess {
+ public:
+  // Copies the viewer binary into `programFolder` and starts it there on `display`.
+  // Its stderr goes to programFolder/viewer.stderr.
+  ViewerProcess(PrivateDisplay& display, const std::string& programFolder);
+  ~ViewerProcess();
+  ViewerProcess(const ViewerProcess&) = delete;
+  ViewerProcess& operator=(const ViewerProcess&) = delete;
+
+  // Waits for the top-level window with the viewer's caption to be mapped.
+  bool waitForWindow(double seconds = 10.0);
+  ::Window window() const { return window_; }
+  std::string caption() const;
+  void clientSize(int& width, int& height) const;
+
+  // Keys by X keysym; clicks at client coordinates (button 1 left, 2 middle, 3 right).
+  void pressKey(KeySym key);
+  void releaseKey(KeySym key);
+  void tapKey(KeySym key);
+  void click(int button, int x, int y);
+  void movePointer(int x, int y);
+  // What a window manager sends when the close box is clicked.
+  void closeBox();
+
+  // The window's client area as it is on screen now.
+  RgbImage grab() const;
+  // Grabs until at least `pixels` differ from `colour`, or the time runs out.
+  bool waitForPixelsOtherThan(RgbImage::Pixel colour, int pixels, double seconds,
+                              RgbImage* last = nullptr);
+
+  bool running();
+  // Waits for the process to end; false on time-out. `status` is its exit status, or
+  // 128 + signal when a signal ended it.
+  bool waitForExit(double seconds, int& status);
+
+  std::string stderrText() const;
+
+ private:
+  PrivateDisplay& display_;
+  std::string folder_;
+  pid_t pid_ = -1;
+  ::Window window_ = 0;
+  bool exited_ = false;
+  int status_ = 0;
+};
+
+// The clear colour (0.1, 0.2, 0.5) as 8-bit RGB.
+inline constexpr RgbImage::Pixel kClearColour = {26, 51, 128};
+
+void sleepSeconds(double seconds);

@@ -1,0 +1,238 @@
+#include "tools/scene_generator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/files.h"
+#include "scene/geometry.h"
+
+namespace {
+
+constexpr int32_t kWallSlot = 0;
+constexpr int32_t kGroundSlot = 1;
+constexpr int32_t kRoofSlot = 2;
+
+constexpr float kHouseWidth = 40.0f;   // along X
+constexpr float kHouseDepth = 36.0f;   // along Z
+constexpr float kWallHeight = 26.0f;
+constexpr float kRoofRise = 16.0f;     // ridge above the eaves
+constexpr float kHouseSpacing = 64.0f;
+constexpr float kFirstRowX = -70.0f;   // the camera starts at x = -128 looking along +X
+constexpr float kTextureUnit = 20.0f;  // world units per texture repeat on walls and roofs
+constexpr float kGroundRepeat = 32.0f; // world units per ground texture repeat
+constexpr float kGroundMargin = 512.0f;
+
+constexpr int kTextureSize = 256;
+
+Vec3 sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3 cross(Vec3 a, Vec3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 normalize(Vec3 v) {
+  const float len = std::sqrt(dot(v, v));
+  return {v.x / len, v.y / len, v.z / len};
+}
+
+struct Corner {
+  Vec3 p;
+  float u, v;
+};
+
+// Appends one triangle facing `outward`, wound clockwise as seen from that side.
+void addTriangle(GeneratedScene& s, Corner a, Corner b, Corner c, Vec3 outward, int32_t slot) {
+  // Counter-clockwise from outside means the winding normal points outward: swap it round.
+  if (dot(cross(sub(b.p, a.p), sub(c.p, a.p)), outward) > 0) std::swap(b, c);
+  for (const Corner& k : {a, b, c}) {
+    s.positions.push_back(k.p);
+    s.normals.push_back(outward);
+    s.colors.push_back({1.0f, 1.0f, 1.0f, 1.0f});
+    s.texCoords.push_back(k.u);
+    s.texCoords.push_back(k.v);
+    s.slots.push_back(slot);
+  }
+}
+
+// A quad a-b-c-d around its edge, as two triangles.
+void addQuad(GeneratedScene& s, Corner a, Corner b, Corner c, Corner d, Vec3 outward,
+             int32_t slot) {
+  addTriangle(s, a, b, c, outward, slot);
+  addTriangle(s, a, c, d, outward, slot);
+}
+
+// A wall from (x0, z0) to (x1, z1), floor to eaves, texture repeating every kTextureUnit.
+void addWall(GeneratedScene& s, float x0, float z0, float x1, float z1, Vec3 outward) {
+  const float len = std::hypot(x1 - x0, z1 - z0) / kTextureUnit;
+  const float top = kWallHeight / kTextureUnit;
+  addQuad(s, {{x0, 0, z0}, 0, 0}, {{x1, 0, z1}, len, 0}, {{x1, kWallHeight, z1}, len, top},
+          {{x0, kWallHeight, z0}, 0, top}, outward, kWallSlot);
+}
+
+struct House {
+  float cx, cz;  // centre of the floor
+};
+
+void addWalls(GeneratedScene& s, const House& h) {
+  const float x0 = h.cx - kHouseWidth / 2, x1 = h.cx + kHouseWidth / 2;
+  const float z0 = h.cz - kHouseDepth / 2, z1 = h.cz + kHouseDepth / 2;
+  addWall(s, x0, z0, x1, z0, {0, 0, -1});
+  addWall(s, x1, z1, x0, z1, {0, 0, 1});
+  addWall(s, x0, z1, x0, z0, {-1, 0, 0});
+  addWall(s, x1, z0, x1, z1, {1, 0, 0});
+  // Gables under the ridge, which runs along X.
+  const float ridge = kWallHeight + kRoofRise;
+  const float halfU = kHouseDepth / kTextureUnit / 2;
+  const float vTop = ridge / kTextureUnit, vEave = kWallHeight / kTextureUnit;
+  for (float x : {x0, x1}) {
+    const Vec3 out = {x == x0 ? -1.0f : 1.0f, 0, 0};
+    addTriangle(s, {{x, kWallHeight, z0}, 0, vEave}, {{x, kWallHeight, z1}, 2 * halfU, vEave},
+                {{x, ridge, h.cz}, halfU, vTop}, out, kWallSlot);
+  }
+}
+
+void addRoof(GeneratedScene& s, const House& h) {
+  const float x0 = h.cx - kHouseWidth / 2, x1 = h.cx + kHouseWidth / 2;
+  const float ridge = kWallHeight + kRoofRise;
+  const float slope = std::hypot(kHouseDepth / 2, kRoofRise) / kTextureUnit;
+  const float len = kHouseWidth / kTextureUnit;
+  for (int side : {-1, 1}) {
+    const float eaveZ = h.cz + side * kHouseDepth / 2;
+    const Vec3 out = normalize({0, kHouseDepth / 2, side * kRoofRise});
+    addQuad(s, {{x0, kWallHeight, eaveZ}, 0, 0}, {{x1, kWallHeight, eaveZ}, len, 0},
+            {{x1, ridge, h.cz}, len, slope}, {{x0, ridge, h.cz}, 0, slope}, out, kRoofSlot);
+  }
+}
+
+// Small deterministic noise in [0, 1).
+float hashNoise(int x, int y, int seed) {
+  uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
+               static_cast<uint32_t>(seed) * 2246822519u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  return static_cast<float>((h ^ (h >> 16)) & 0xffff) / 65536.0f;
+}
+
+uint8_t clampByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f)); }
+
+TgaImage blankImage(int bits) {
+  TgaImage image;
+  image.width = kTextureSize;
+  image.height = kTextureSize;
+  image.bitsPerPixel = bits;
+  image.pixels.assign(static_cast<size_t>(kTextureSize) * kTextureSize * (bits / 8), 0);
+  return image;
+}
+
+void putPixel(TgaImage& image, int x, int y, float r, float g, float b) {
+  const int bpp = image.bitsPerPixel / 8;
+  uint8_t* p = &image.pixels[(static_cast<size_t>(y) * image.width + x) * bpp];
+  p[0] = clampByte(b);
+  p[1] = clampByte(g);
+  p[2] = clampByte(r);
+  if (bpp == 4) p[3] = 255;
+}
+
+}  // namespace
+
+int housesForVertices(int64_t vertices) {
+  const int64_t houses = (vertices - kGroundVertices) / kVerticesPerHouse;
+  return static_cast<int>(std::clamp<int64_t>(houses, 1, 1'000'000'000 / kVerticesPerHouse));
+}
+
+GeneratedScene generateVillage(int houses) {
+  houses = std::max(houses, 1);
+  const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(houses))));
+  std::vector<House> village;
+  village.reserve(houses);
+  for (int i = 0; i < houses; ++i) {
+    const int row = i / columns, column = i % columns;
+    const float cz = (column - (columns - 1) / 2.0f) * kHouseSpacing;
+    village.push_back({kFirstRowX + kHouseWidth / 2 + row * kHouseSpacing, cz});
+  }
+
+  GeneratedScene s;
+  const size_t total = kGroundVertices + static_cast<size_t>(houses) * kVerticesPerHouse;
+  s.positions.reserve(total);
+  s.normals.reserve(total);
+  s.colors.reserve(total);
+  s.texCoords.reserve(2 * total);
+  s.slots.reserve(total);
+
+  const int rows = (houses + columns - 1) / columns;
+  const float minX = -kGroundMargin - 128.0f, maxX = rows * kHouseSpacing + kGroundMargin;
+  const float halfZ = columns * kHouseSpacing / 2 + kGroundMargin;
+  const float u0 = minX / kGroundRepeat, u1 = maxX / kGroundRepeat;
+  const float v0 = -halfZ / kGroundRepeat, v1 = halfZ / kGroundRepeat;
+  addQuad(s, {{minX, 0, -halfZ}, u0, v0}, {{maxX, 0, -halfZ}, u1, v0}, {{maxX, 0, halfZ}, u1, v1},
+          {{minX, 0, halfZ}, u0, v1}, {0, 1, 0}, kGroundSlot);
+  for (const House& h : village) addWalls(s, h);
+  for (const House& h : village) addRoof(s, h);
+  return s;
+}
+
+TgaImage brickTexture() {
+  TgaImage image = blankImage(24);
+  constexpr int kBrickW = 64, kBrickH = 32, kMortar = 3;
+  for (int y = 0; y < kTextureSize; ++y) {
+    const int row = y / kBrickH;
+    for (int x = 0; x < kTextureSize; ++x) {
+      const int shifted = x + (row % 2) * (kBrickW / 2);
+      const int column = (shifted / kBrickW) % (kTextureSize / kBrickW);
+      const bool mortar = (y % kBrickH) < kMortar || (shifted % kBrickW) < kMortar;
+      const float n = hashNoise(x, y, 1) * 24.0f;
+      if (mortar) {
+        putPixel(image, x, y, 190 + n, 185 + n, 175 + n);
+      } else {
+        const float tone = hashNoise(column, row, 2) * 40.0f;
+        putPixel(image, x, y, 150 + tone + n, 55 + tone / 2 + n / 2, 40 + n / 2);
+      }
+    }
+  }
+  return image;
+}
+
+TgaImage groundTexture() {
+  TgaImage image = blankImage(24);
+  for (int y = 0; y < kTextureSize; ++y)
+    for (int x = 0; x < kTextureSize; ++x) {
+      const float coarse = hashNoise(x / 16, y / 16, 3) * 30.0f;
+      const float fine = hashNoise(x, y, 4) * 50.0f;
+      putPixel(image, x, y, 60 + coarse + fine / 2, 120 + coarse + fine, 40 + fine / 3);
+    }
+  return image;
+}
+
+TgaImage roofTexture() {
+  TgaImage image = blankImage(32);
+  constexpr int kTileW = 32, kTileH = 32;
+  for (int y = 0; y < kTextureSize; ++y) {
+    const int row = y / kTileH;
+    for (int x = 0; x < kTextureSize; ++x) {
+      const int shifted = x + (row % 2) * (kTileW / 2);
+      const float across = static_cast<float>(shifted % kTileW) / kTileW - 0.5f;
+      const float down = static_cast<float>(y % kTileH) / kTileH;
+      // Rounded tile ends: darker towards the edge of each tile and at its lower rim.
+      const float shade = 1.0f - 1.2f * across * across - 0.35f * (1.0f - down);
+      const float n = hashNoise(x, y, 5) * 20.0f;
+      putPixel(image, x, y, 40 + 120 * shade + n, 20 + 40 * shade + n / 2, 20 + 30 * shade);
+    }
+  }
+  return image;
+}
+
+bool writeSceneFolder(const GeneratedScene& s, const std::string& folder, std::string& error) {
+  const size_t n = s.vertexCount();
+  const void* data[kGeometryFileCount] = {s.positions.data(), s.normals.data(), s.colors.data(),
+                                          s.texCoords.data(), s.slots.data()};
+  for (int f = 0; f < kGeometryFileCount; ++f) {
+    const std::string path = platform::joinPath(folder, kGeometryFileNames[f]);
+    if (!writeFileBytes(path, data[f], n * kGeometryRecordBytes[f], error)) return false;
+  }
+  const TgaImage images[] = {brickTexture(), groundTexture(), roofTexture()};
+  const char* names[] = {"wall.tga", "ground.tga", "roof.tga"};
+  for (int i = 0; i < 3; ++i) {
+    const std::vector<uint8_t> bytes = encodeTga(images[i]);
+    if (!writeFileBytes(platform::joinPath(folder, names[i]), bytes.data(), bytes.size(), error))
+      return false;
+  }
+  return true;
+}

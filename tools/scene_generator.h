@@ -1,0 +1,39 @@
+// The default scene: a small village on a ground plane, with its three textures.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "scene/types.h"
+#include "tools/tga_writer.h"
+
+// Per-vertex data in the layout of the five geometry files.
+struct GeneratedScene {
+  std::vector<Vec3> positions;
+  std::vector<Vec3> normals;
+  std::vector<Color4> colors;
+  std::vector<float> texCoords;  // u, v per vertex
+  std::vector<int32_t> slots;
+  size_t vertexCount() const { return positions.size(); }
+};
+
+inline constexpr int kDefaultHouses = 9;
+inline constexpr int kVerticesPerHouse = 42;
+inline constexpr int kGroundVertices = 6;
+
+// Houses needed for about `vertices` vertices (at least one).
+int housesForVertices(int64_t vertices);
+
+// A ground plane and `houses` houses in rows in front of the start camera. Ground first, then
+// every wall, then every roof, so the scene has three batches. Faces are wound clockwise as
+// seen from outside (the viewer culls counter-clockwise faces).
+GeneratedScene generateVillage(int houses);
+
+// Procedural 256 x 256 textures: bricks (24-bit), ground (24-bit), roof tiles (32-bit).
+TgaImage brickTexture();
+TgaImage groundTexture();
+TgaImage roofTexture();
+
+// Writes the five geometry files and wall.tga, ground.tga, roof.tga into `folder`.
+bool writeSceneFolder(const GeneratedScene& scene, const std::string& folder, std::string& error);

@@ -1,0 +1,44 @@
+#include "tools/tga_writer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t kTypeTrueColor = 2;
+constexpr uint8_t kAlphaBits32 = 8;
+
+void put16(std::vector<uint8_t>& out, size_t at, int value) {
+  out[at] = static_cast<uint8_t>(value & 0xff);
+  out[at + 1] = static_cast<uint8_t>((value >> 8) & 0xff);
+}
+
+}  // namespace
+
+std::vector<uint8_t> encodeTga(const TgaImage& image) {
+  std::vector<uint8_t> out(18, 0);
+  out[2] = kTypeTrueColor;
+  put16(out, 12, image.width);
+  put16(out, 14, image.height);
+  out[16] = static_cast<uint8_t>(image.bitsPerPixel);
+  out[17] = image.bitsPerPixel == 32 ? kAlphaBits32 : 0;
+  out.insert(out.end(), image.pixels.begin(), image.pixels.end());
+  return out;
+}
+
+bool writeFileBytes(const std::string& path, const void* bytes, size_t size, std::string& error) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool written = size == 0 || std::fwrite(bytes, 1, size, f) == size;
+  const int writeErr = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed) {
+    error = path + ": " + std::strerror(written ? errno : writeErr);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,20 @@
+// Uncompressed TGA images: the kind the viewer loads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Pixels in file order: BGR or BGRA bytes, bottom row first.
+struct TgaImage {
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 24;  // 24 or 32
+  std::vector<uint8_t> pixels;
+};
+
+// The file bytes: an 18-byte type-2 header (bottom-left origin, no ID field) and the pixels.
+std::vector<uint8_t> encodeTga(const TgaImage& image);
+
+// Writes `bytes` to `path`; false with the reason in `error`.
+bool writeFileBytes(const std::string& path, const void* bytes, size_t size, std::string& error);
