@@ -10,7 +10,7 @@ namespace {
 constexpr double kSpeedStep = 50.0 / 10.0;  // forward speed added per unit of time factor
 constexpr double kSpeedLimit = 50.0;
 constexpr double kSpeedDamping = 0.55;
-constexpr double kYawStep = 1.0 / 20.0;
+constexpr double kYawDivisor = 20.0;  // the yaw rate gains f / 20; 1 / 20 has no exact double
 constexpr double kYawLimit = 20.0;
 constexpr double kYawDamping = 0.5;
 constexpr double kPitchStep = 0.75 / 12.0;
@@ -46,11 +46,11 @@ CameraState stepCamera(const CameraState& camera, const int32_t (&keys)[kKeySlot
   next.z = f32(double(old.z) + std::sin(double(c.rotation.y)) * double(c.velocity.z));
 
   if (held(kKeyLeft, kKeyA)) {
-    c.velocity.y = f32(double(c.velocity.y) - kYawStep * f);
+    c.velocity.y = f32(double(c.velocity.y) - f / kYawDivisor);
     if (c.velocity.y < -kYawLimit) c.velocity.y = f32(-kYawLimit);
   }
   if (held(kKeyRight, kKeyD)) {
-    c.velocity.y = f32(double(c.velocity.y) + kYawStep * f);
+    c.velocity.y = f32(double(c.velocity.y) + f / kYawDivisor);
     if (c.velocity.y > kYawLimit) c.velocity.y = f32(kYawLimit);
   }
   c.velocity.y = f32(double(c.velocity.y) * kYawDamping);
