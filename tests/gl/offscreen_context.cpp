@@ -45,7 +45,9 @@ OffscreenContext::OffscreenContext(int width, int height) : width_(width), heigh
     failure_ = "EGL cannot bind desktop OpenGL";
     return;
   }
-  const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+  // No surface type: surfaceless configs have no window bit, the default this would ask for.
+  const EGLint configAttribs[] = {EGL_SURFACE_TYPE, 0, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                                  EGL_NONE};
   EGLConfig config = nullptr;
   EGLint configs = 0;
   if (!eglChooseConfig(display, configAttribs, &config, 1, &configs) || configs < 1) {
