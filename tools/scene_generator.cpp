@@ -111,6 +111,18 @@ float hashNoise(int x, int y, int seed) {
   return static_cast<float>((h ^ (h >> 16)) & 0xffff) / 65536.0f;
 }
 
+// Value noise smoothed between cells of `cell` pixels, wrapping so the texture tiles.
+float smoothNoise(int x, int y, int cell, int seed) {
+  const int cells = kTextureSize / cell;
+  const int cx = x / cell, cy = y / cell;
+  const float fx = static_cast<float>(x % cell) / cell, fy = static_cast<float>(y % cell) / cell;
+  auto at = [&](int i, int j) { return hashNoise((cx + i) % cells, (cy + j) % cells, seed); };
+  const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+  const float bottom = at(0, 0) + (at(1, 0) - at(0, 0)) * sx;
+  const float top = at(0, 1) + (at(1, 1) - at(0, 1)) * sx;
+  return bottom + (top - bottom) * sy;
+}
+
 uint8_t clampByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f)); }
 
 TgaImage blankImage(int bits) {
@@ -194,9 +206,11 @@ TgaImage groundTexture() {
   TgaImage image = blankImage(24);
   for (int y = 0; y < kTextureSize; ++y)
     for (int x = 0; x < kTextureSize; ++x) {
-      const float coarse = hashNoise(x / 16, y / 16, 3) * 30.0f;
-      const float fine = hashNoise(x, y, 4) * 50.0f;
-      putPixel(image, x, y, 60 + coarse + fine / 2, 120 + coarse + fine, 40 + fine / 3);
+      // Patches of lusher and drier grass, blades of fine noise over them.
+      const float patch = smoothNoise(x, y, 64, 3) * 0.6f + smoothNoise(x, y, 16, 6) * 0.4f;
+      const float fine = hashNoise(x, y, 4);
+      const float dry = patch * 28.0f;
+      putPixel(image, x, y, 62 + dry + fine * 26, 112 + patch * 22 + fine * 40, 44 + fine * 14);
     }
   return image;
 }
@@ -204,16 +218,27 @@ TgaImage groundTexture() {
 TgaImage roofTexture() {
   TgaImage image = blankImage(32);
   constexpr int kTileW = 32, kTileH = 32;
+  constexpr float kGap = 0.06f;  // the dark seam between tiles, as a fraction of a tile
   for (int y = 0; y < kTextureSize; ++y) {
     const int row = y / kTileH;
     for (int x = 0; x < kTextureSize; ++x) {
       const int shifted = x + (row % 2) * (kTileW / 2);
+      const int column = (shifted / kTileW) % (kTextureSize / kTileW);
       const float across = static_cast<float>(shifted % kTileW) / kTileW - 0.5f;
-      const float down = static_cast<float>(y % kTileH) / kTileH;
-      // Rounded tile ends: darker towards the edge of each tile and at its lower rim.
-      const float shade = 1.0f - 1.2f * across * across - 0.35f * (1.0f - down);
-      const float n = hashNoise(x, y, 5) * 20.0f;
-      putPixel(image, x, y, 40 + 120 * shade + n, 20 + 40 * shade + n / 2, 20 + 30 * shade);
+      // Rows run bottom first, from the eaves to the ridge: each tile's lower edge is rounded
+      // and lies over the tile below it.
+      const float up = static_cast<float>(y % kTileH) / kTileH;
+      const float edge = 0.18f * (1.0f - 4.0f * across * across);
+      const bool seam = up < edge - kGap || up > 1.0f - kGap || std::abs(across) > 0.5f - kGap;
+      const float tone = 0.85f + hashNoise(column, row, 7) * 0.3f;
+      const float light = 0.7f + 0.45f * up;  // shaded under the tile above
+      const float n = hashNoise(x, y, 5) * 14.0f;
+      if (seam) {
+        putPixel(image, x, y, 38 + n / 2, 40 + n / 2, 48 + n / 2);
+      } else {
+        const float k = tone * light;
+        putPixel(image, x, y, 74 * k + n, 82 * k + n, 100 * k + n);
+      }
     }
   }
   return image;
