@@ -1,6 +1,11 @@
 // The per-frame steps around drawing: timing, camera, frame-rate text.
+#include <cstdio>
+
 #include "app/frmMain.h"
+#include "platform/bitmap_font.h"
 #include "platform/clock.h"
+#include "platform/locale.h"
+#include "render/overlay.h"
 
 void frmMain::updateTiming() {
   const ClockReadings clocks = {platform::tickCount(), platform::performanceCounter(),
@@ -8,11 +13,23 @@ void frmMain::updateTiming() {
   ::updateTiming(timing, clocks);
 }
 
-int32_t frmMain::timeFactor() const { return ::timeFactor(timing.frameTime); }
+int32_t frmMain::timeFactor() const {
+  return ::timeFactor(timing.frameTime);
+}
 
 void frmMain::updateCamera() {
   camera = stepCamera(camera, keys, timeFactor());
   loadCameraView(camera, aspect);
 }
 
-void frmMain::drawFps(double&) {}
+void frmMain::prepareFpsText() {
+  decimalPoint = platform::decimalSeparator();
+  std::string failure;
+  fpsFontReady = platform::initBitmapFont(failure);
+  if (!fpsFontReady)
+    std::fprintf(stderr, "texcoord-viewer: %s; no frame rate shown\n", failure.c_str());
+}
+
+void frmMain::drawFps(double& value) {
+  if (fpsFontReady) ::drawFps(value, decimalPoint);
+}

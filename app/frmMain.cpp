@@ -37,6 +37,7 @@ bool frmMain::load(std::string& failure) {
 
   platform::showWindow(window);
   setFixedGlState();
+  prepareFpsText();
   programFolder = platform::programFolder();
   loadTextures();
   loadScene();

@@ -51,6 +51,10 @@ struct frmMain {
   // Timing: fps, lastTick, frameTime and the 60-frame counter
   FrameTiming timing{};
 
+  // Frame-rate read-out: the user's decimal separator, and whether GLUT's font can be drawn
+  char decimalPoint = '.';
+  bool fpsFontReady = false;
+
   // Camera and view
   CameraState camera{};
   double aspect = 0.0;  // client width / height, 0 until the first resize
@@ -74,6 +78,7 @@ struct frmMain {
   void loadTextures();
   void loadScene();
   void placeCamera();
+  void prepareFpsText();
 
   // The frame loop and its steps, in order.
   void frameLoop();

@@ -1,0 +1,52 @@
+#include "render/overlay.h"
+
+#include <GL/freeglut.h>
+#include <GL/gl.h>
+
+#include <array>
+#include <charconv>
+#include <limits>
+
+namespace {
+
+constexpr int kFpsDecimals = 1;
+// The longest fixed-point double: 309 integer digits, a sign, a point and the decimals.
+constexpr size_t kNumberCapacity =
+    std::numeric_limits<double>::max_exponent10 + 1 + 3 + kFpsDecimals;
+
+}  // namespace
+
+std::string fpsText(double rate, char decimalPoint) {
+  // to_chars ignores the C locale: it always writes '.' and never groups digits, and it rounds
+  // the exact value of the double.
+  std::array<char, kNumberCapacity> digits;
+  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), rate,
+                                    std::chars_format::fixed, kFpsDecimals);
+  std::string text = kFpsPrefix;
+  for (const char* p = digits.data(); p != result.ptr; ++p) text += *p == '.' ? decimalPoint : *p;
+  return text;
+}
+
+void drawFps(double value, char decimalPoint) {
+  glPushMatrix();
+  glLoadIdentity();
+  // A unit square over the window: (0, 0) top-left, (1, 1) bottom-right.
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0, 1, 1, 0, -1, 1);
+  glDisable(GL_DEPTH_TEST);
+
+  // The colour is latched into the raster position when it is set.
+  glColor3f(1.0f, 1.0f, 1.0f);
+  glRasterPos2f(1.0f, 1.0f);
+  glBitmap(0, 0, 0, 0, -kFpsOffsetLeft, kFpsOffsetUp, nullptr);
+  for (const char c : fpsText(value, decimalPoint))
+    glutBitmapCharacter(GLUT_BITMAP_HELVETICA_10, static_cast<unsigned char>(c));
+
+  // The scene always draws with the depth test on.
+  glEnable(GL_DEPTH_TEST);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+}
