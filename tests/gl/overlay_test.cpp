@@ -1,5 +1,6 @@
 #include "render/overlay.h"
 
+#include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -117,6 +118,8 @@ TEST_F(Overlay, WhiteTextInTheBottomRightCornerOverAnyScene) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glTranslatef(5.0f, 1.0f, -3.0f);
+  // Whatever colour the scene left current, the text is white.
+  glColor3f(0.3f, 0.6f, 0.9f);
 
   drawFps(0.0, '.');
 
@@ -125,6 +128,11 @@ TEST_F(Overlay, WhiteTextInTheBottomRightCornerOverAnyScene) {
   expectInCornerBox(b, image, "overlay_white");
   EXPECT_EQ(b.darkest, 255) << "every text pixel is pure white "
                             << saveImage(image, "overlay_white");
+  // The ink spans the text's advance in 10-point Helvetica, less the last glyph's right bearing.
+  const int advance =
+      glutBitmapLength(GLUT_BITMAP_HELVETICA_10, reinterpret_cast<const unsigned char*>("fps 0.0"));
+  EXPECT_GE(b.maxX - b.minX + 1, advance - 2) << saveImage(image, "overlay_white");
+  EXPECT_LE(b.maxX - b.minX + 1, advance) << saveImage(image, "overlay_white");
 }
 
 TEST_F(Overlay, LongTextIsClippedAtTheRightEdge) {
