@@ -1,0 +1,168 @@
+// gtest first: X11 defines macros (None, Bool) that clash with its names.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/viewer_harness.h"
+#include "tests/support/temp_dir.h"
+#include "tools/tga_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kStartSeconds = 10.0;
+// Enough pixels of a kind that they cannot be an accident of filtering at an edge.
+constexpr int kManyPixels = 200;
+
+const char* const kTextureNames[] = {"wall.tga", "ground.tga", "roof.tga"};
+
+std::string textOf(const std::vector<uint8_t>& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+// The folder as the viewer sees it: the resolved path of its executable's folder.
+std::string resolved(const TempDir& dir) {
+  return fs::canonical(dir.path()).string();
+}
+
+template <class Keep>
+int countPixels(const RgbImage& image, Keep keep) {
+  int n = 0;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) n += keep(image.at(x, y)) ? 1 : 0;
+  return n;
+}
+
+// Waits until the log holds `text`, or the time runs out; returns what it holds.
+std::string waitForLog(const TempDir& dir, const std::string& text, double seconds) {
+  std::string held;
+  for (double waited = 0; waited < seconds; waited += 0.05) {
+    held = textOf(dir.read("Log.txt"));
+    if (held == text) break;
+    sleepSeconds(0.05);
+  }
+  return held;
+}
+
+// Waits for a drawn frame: the sky in the clear colour shows over the village at the start.
+// Returns the last grab.
+RgbImage waitForFrame(ViewerProcess& viewer, double seconds) {
+  RgbImage shot;
+  for (double waited = 0; waited < seconds; waited += 0.05) {
+    shot = viewer.grab();
+    if (shot.width > 0 &&
+        shot.width * shot.height - shot.countDifferent(kClearColour, 0) >= kManyPixels)
+      break;
+    sleepSeconds(0.05);
+  }
+  return shot;
+}
+
+// A solid-colour TGA: `bgr` is the colour as the file stores it.
+std::vector<uint8_t> solidTga(std::vector<uint8_t> bgr, int bits) {
+  TgaImage image;
+  image.width = image.height = 8;
+  image.bitsPerPixel = bits;
+  if (bits == 32) bgr.push_back(255);
+  for (int i = 0; i < 64; ++i) image.pixels.insert(image.pixels.end(), bgr.begin(), bgr.end());
+  return encodeTga(image);
+}
+
+}  // namespace
+
+TEST(Textures, DefaultSceneShowsBricksGrassAndSlateTiles) {
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  TempDir dir;
+  copyDefaultScene(dir.path());
+  ViewerProcess viewer(display, dir.path());
+  ASSERT_TRUE(viewer.waitForWindow(kStartSeconds));
+  const RgbImage shot = waitForFrame(viewer, kStartSeconds);
+
+  // Each texture's own colours: red-brown brick, green grass, blue-grey slate.
+  const int brick =
+      countPixels(shot, [](RgbImage::Pixel p) { return p.r > p.g + 50 && p.r > p.b + 60; });
+  const int grass =
+      countPixels(shot, [](RgbImage::Pixel p) { return p.g > p.r + 20 && p.g > p.b + 40; });
+  const int slate = countPixels(shot, [](RgbImage::Pixel p) {
+    return p.b > p.r + 5 && p.b < p.r + 50 && p.b >= p.g && p.r < 140;
+  });
+  EXPECT_GE(brick, kManyPixels);
+  EXPECT_GE(grass, kManyPixels);
+  EXPECT_GE(slate, kManyPixels);
+  if (HasFailure()) ADD_FAILURE() << "screen at " << saveImage(shot, "default_scene_textured");
+  EXPECT_FALSE(fs::exists(dir.file("Log.txt"))) << textOf(dir.read("Log.txt"));
+  EXPECT_TRUE(viewer.running());
+}
+
+TEST(Textures, ColoursReachTheScreenAsTheFilesHoldThem) {
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  TempDir dir;
+  copyDefaultScene(dir.path());
+  // Stored as BGR(A): blue walls, green ground, yellow roofs (the roof file has alpha). Read
+  // as RGB, the walls would turn red and the roofs cyan.
+  dir.write("wall.tga", solidTga({255, 0, 0}, 24));
+  dir.write("ground.tga", solidTga({0, 255, 0}, 24));
+  dir.write("roof.tga", solidTga({0, 255, 255}, 32));
+  ViewerProcess viewer(display, dir.path());
+  ASSERT_TRUE(viewer.waitForWindow(kStartSeconds));
+  const RgbImage shot = waitForFrame(viewer, kStartSeconds);
+  auto exactly = [&](RgbImage::Pixel c) {
+    return countPixels(shot,
+                       [c](RgbImage::Pixel p) { return p.r == c.r && p.g == c.g && p.b == c.b; });
+  };
+  EXPECT_GE(exactly({0, 0, 255}), kManyPixels);    // walls
+  EXPECT_GE(exactly({0, 255, 0}), kManyPixels);    // ground
+  EXPECT_GE(exactly({255, 255, 0}), kManyPixels);  // roofs
+  EXPECT_EQ(exactly({255, 0, 0}), 0);
+  EXPECT_EQ(exactly({0, 255, 255}), 0);
+  if (HasFailure()) ADD_FAILURE() << "screen at " << saveImage(shot, "solid_colour_textures");
+}
+
+TEST(Textures, MissingTexturesAreLoggedInSlotOrderAfterWhatTheLogHeld) {
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  TempDir dir;
+  copyDefaultScene(dir.path());
+  for (const char* name : kTextureNames) fs::remove(dir.file(name));
+  const std::string before = "from an earlier run\r\n";
+  dir.write("Log.txt", before.data(), before.size());
+
+  ViewerProcess viewer(display, dir.path());
+  ASSERT_TRUE(viewer.waitForWindow(kStartSeconds));
+  std::string expected = before;
+  for (const char* name : kTextureNames)
+    expected += "Texture Lost: " + resolved(dir) + "/" + name + "\r\n";
+  EXPECT_EQ(waitForLog(dir, expected, kStartSeconds), expected);
+
+  // The scene is still drawn, untextured: white walls, ground and roofs.
+  const RgbImage shot = waitForFrame(viewer, kStartSeconds);
+  const int white =
+      countPixels(shot, [](RgbImage::Pixel p) { return p.r == 255 && p.g == 255 && p.b == 255; });
+  EXPECT_GE(white, kManyPixels) << saveImage(shot, "missing_textures");
+  EXPECT_TRUE(viewer.running());
+  EXPECT_NE(viewer.stderrText().find("Texture Lost: " + resolved(dir) + "/wall.tga"),
+            std::string::npos);
+}
+
+TEST(Textures, ALogThatCannotBeWrittenLeavesTheMessagesOnStderr) {
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  TempDir dir;
+  copyDefaultScene(dir.path());
+  fs::remove(dir.file("ground.tga"));
+  fs::create_directory(dir.file("Log.txt"));  // the log's name taken by a folder
+
+  ViewerProcess viewer(display, dir.path());
+  ASSERT_TRUE(viewer.waitForWindow(kStartSeconds));
+  waitForFrame(viewer, kStartSeconds);
+  EXPECT_TRUE(viewer.running());
+  const std::string shown = viewer.stderrText();
+  EXPECT_NE(shown.find("Texture Lost: " + resolved(dir) + "/ground.tga"), std::string::npos)
+      << shown;
+  EXPECT_TRUE(fs::is_directory(dir.file("Log.txt")));
+}
