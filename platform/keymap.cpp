@@ -19,11 +19,13 @@ constexpr KeyPair kNamedKeys[] = {
     {FL_End, 35},           {FL_Home, 36},         {FL_Left, 37},         {FL_Up, 38},
     {FL_Right, 39},         {FL_Down, 40},         {FL_Print, 44},        {FL_Insert, 45},
     {FL_Delete, 46},        {FL_Meta_L, 91},       {FL_Meta_R, 92},       {FL_Menu, 93},
-    {FL_KP + '*', 106},     {FL_KP + '+', 107},    {FL_KP + '-', 109},    {FL_KP + '.', 110},
-    {FL_KP + '/', 111},     {FL_Num_Lock, 144},    {FL_Scroll_Lock, 145}, {';', 186},
-    {'=', 187},             {',', 188},            {'-', 189},            {'.', 190},
-    {'/', 191},             {'`', 192},            {'[', 219},            {'\\', 220},
-    {']', 221},             {'\'', 222},
+    {FL_KP + '*', 106},     {FL_KP + '+', 107},    {FL_KP + ',', 108},    {FL_KP + '-', 109},
+    {FL_KP + '.', 110},     {FL_KP + '/', 111},    {FL_Num_Lock, 144},    {FL_Scroll_Lock, 145},
+    {';', 186},             {'=', 187},            {',', 188},            {'-', 189},
+    {'.', 190},             {'/', 191},            {'`', 192},            {'[', 219},
+    {'\\', 220},            {']', 221},            {'\'', 222},
+    // The extra key beside left Shift on ISO keyboards.
+    {FL_Iso_Key, 226},      {'<', 226},
 };
 
 // The keypad's navigation keys, as they arrive with Num Lock off, keep their digit codes.
