@@ -57,7 +57,7 @@ void sleepSeconds(double seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-PrivateDisplay::PrivateDisplay(int width, int height) {
+PrivateDisplay::PrivateDisplay(int width, int height, bool glx) {
   int fds[2];
   if (pipe(fds) != 0) return;
   server_ = fork();
@@ -69,7 +69,7 @@ PrivateDisplay::PrivateDisplay(int width, int height) {
     dup2(devnull, 1);
     dup2(devnull, 2);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-           "tcp", "+extension", "GLX", "-noreset", static_cast<char*>(nullptr));
+           "tcp", glx ? "+extension" : "-extension", "GLX", "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);

@@ -15,7 +15,8 @@
 // An Xvfb of its own for one test, so tests never share keyboard focus or screen.
 class PrivateDisplay {
  public:
-  explicit PrivateDisplay(int width = 1024, int height = 768);
+  // `glx` false starts a server without GLX, where no GL pixel format can be had.
+  explicit PrivateDisplay(int width = 1024, int height = 768, bool glx = true);
   ~PrivateDisplay();
   PrivateDisplay(const PrivateDisplay&) = delete;
   PrivateDisplay& operator=(const PrivateDisplay&) = delete;

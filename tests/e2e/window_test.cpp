@@ -1,1 +1,228 @@
-#include <gtest/gtest.h>
+// The real viewer in a real window: caption, size, first frames, and the ways it ends.
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/e2e/viewer_harness.h"
+
+namespace {
+
+constexpr const char* kCaption = "Kessu Ejemplo 3 (Texture Coord Array)";
+constexpr int kClientWidth = 312, kClientHeight = 213;
+constexpr double kStartSeconds = 15.0;
+constexpr double kExitSeconds = 10.0;
+
+// The frame-rate text sits in the bottom-right corner and changes as the rate does; the
+// comparisons here are about the scene, so that corner is painted over first.
+constexpr int kOverlayWidth = 64, kOverlayHeight = 32;
+
+RgbImage withoutOverlay(RgbImage image) {
+  for (int y = std::max(0, image.height - kOverlayHeight); y < image.height; ++y)
+    for (int x = std::max(0, image.width - kOverlayWidth); x < image.width; ++x) {
+      uint8_t* p = &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+      p[0] = kClearColour.r;
+      p[1] = kClearColour.g;
+      p[2] = kClearColour.b;
+    }
+  return image;
+}
+
+bool near(RgbImage::Pixel a, RgbImage::Pixel b) {
+  return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2;
+}
+
+int differingPixels(const RgbImage& a, const RgbImage& b) {
+  if (a.width != b.width || a.height != b.height) return a.width * a.height + 1;
+  int n = 0;
+  for (size_t i = 0; i + 2 < a.rgb.size(); i += 3)
+    n += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+  return n;
+}
+
+// Starts the viewer on the default scene and waits for its first drawn frame.
+class ViewerOnDefaultScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(display.ok());
+    copyDefaultScene(folder.path());
+    viewer = std::make_unique<ViewerProcess>(display, folder.path());
+    ASSERT_TRUE(viewer->waitForWindow(kStartSeconds)) << viewer->stderrText();
+    // A window not drawn yet is black: wait for sky and scene both.
+    RgbImage frame;
+    bool drawn = false;
+    for (int tries = 0; tries < 150 && !drawn; ++tries) {
+      frame = viewer->grab();
+      const int other = frame.countDifferent(kClearColour);
+      drawn = frame.width > 0 && other >= kMinPixels &&
+              frame.width * frame.height - other >= kMinPixels;
+      if (!drawn) sleepSeconds(0.1);
+    }
+    ASSERT_TRUE(drawn) << "no scene drawn; frame written to " << saveImage(frame, "e2e_no_scene");
+  }
+
+  static constexpr int kMinPixels = 1000;
+  PrivateDisplay display;
+  TempDir folder;
+  std::unique_ptr<ViewerProcess> viewer;
+};
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Runs a copy of the viewer in `folder` with DISPLAY set to `displayName` (unset when null)
+// until it ends; false when it does not end in time.
+bool runToExit(const std::string& folder, const char* displayName, int& status,
+               std::string& stderrText) {
+  const std::string binary = folder + "/texcoord-viewer";
+  std::filesystem::copy_file(VIEWER_BINARY, binary);
+  const std::string errPath = folder + "/viewer.stderr";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (displayName)
+      setenv("DISPLAY", displayName, 1);
+    else
+      unsetenv("DISPLAY");
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int waited = 0; waited < 200; ++waited) {
+    int raw = 0;
+    if (waitpid(pid, &raw, WNOHANG) == pid) {
+      status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      stderrText = readFile(errPath);
+      return true;
+    }
+    sleepSeconds(0.05);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return false;
+}
+
+}  // namespace
+
+TEST_F(ViewerOnDefaultScene, WindowHasItsCaptionAndClientSize) {
+  EXPECT_EQ(viewer->caption(), kCaption);
+  int width = 0, height = 0;
+  viewer->clientSize(width, height);
+  EXPECT_EQ(width, kClientWidth);
+  EXPECT_EQ(height, kClientHeight);
+}
+
+TEST_F(ViewerOnDefaultScene, FrameShowsTheVillageUnderTheSky) {
+  const RgbImage frame = viewer->grab();
+  // Sky at the top, village and ground below: both the clear colour and the scene.
+  const int total = frame.width * frame.height;
+  const int notSky = frame.countDifferent(kClearColour);
+  EXPECT_GT(notSky, total / 5) << saveImage(frame, "e2e_village");
+  EXPECT_LT(notSky, total * 9 / 10) << saveImage(frame, "e2e_village");
+  int topRowNotSky = 0;
+  for (int x = 0; x < frame.width; ++x) topRowNotSky += !near(frame.at(x, 1), kClearColour);
+  EXPECT_EQ(topRowNotSky, 0) << "the top row is not sky; " << saveImage(frame, "e2e_village");
+}
+
+TEST_F(ViewerOnDefaultScene, EscapeEndsTheProgramWithStatusZero) {
+  viewer->tapKey(XK_Escape);
+  int status = -1;
+  ASSERT_TRUE(viewer->waitForExit(kExitSeconds, status)) << "still running after Escape";
+  EXPECT_EQ(status, 0) << viewer->stderrText();
+}
+
+TEST_F(ViewerOnDefaultScene, CloseBoxEndsTheProgramWithStatusZero) {
+  viewer->closeBox();
+  int status = -1;
+  ASSERT_TRUE(viewer->waitForExit(kExitSeconds, status)) << "still running after the close";
+  EXPECT_EQ(status, 0) << viewer->stderrText();
+}
+
+TEST_F(ViewerOnDefaultScene, UnboundKeysChangeNothing) {
+  sleepSeconds(0.3);
+  const RgbImage before = withoutOverlay(viewer->grab());
+  for (KeySym key : {XK_x, XK_F5, XK_Tab, XK_Return, XK_space, XK_1, XK_Shift_L, XK_KP_Multiply})
+    viewer->tapKey(key);
+  sleepSeconds(0.5);
+  ASSERT_TRUE(viewer->running()) << viewer->stderrText();
+  const RgbImage after = withoutOverlay(viewer->grab());
+  EXPECT_EQ(differingPixels(before, after), 0)
+      << saveImage(before, "e2e_unbound_before") << " " << saveImage(after, "e2e_unbound_after");
+
+  // A bound key does change the frame, so the viewer was listening all along.
+  viewer->pressKey(XK_w);
+  sleepSeconds(0.4);
+  viewer->releaseKey(XK_w);
+  sleepSeconds(0.5);
+  const RgbImage moved = withoutOverlay(viewer->grab());
+  EXPECT_GT(differingPixels(before, moved), 100) << saveImage(moved, "e2e_after_w");
+}
+
+TEST(Viewer, EmptySceneShowsTheClearColourAndLogsTheVertexFile) {
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  TempDir folder;  // the program alone, no scene files
+  ViewerProcess viewer(display, folder.path());
+  ASSERT_TRUE(viewer.waitForWindow(kStartSeconds)) << viewer.stderrText();
+
+  // Wait for the first swapped frame: before it the window is not the clear colour.
+  RgbImage frame;
+  bool onlyClear = false;
+  for (int tries = 0; tries < 100 && !onlyClear; ++tries) {
+    frame = withoutOverlay(viewer.grab());
+    onlyClear = frame.width > 0 && frame.countDifferent(kClearColour) == 0;
+    if (!onlyClear) sleepSeconds(0.1);
+  }
+  EXPECT_TRUE(onlyClear) << saveImage(frame, "e2e_empty_scene");
+  ASSERT_TRUE(viewer.running()) << viewer.stderrText();
+
+  int vertexLines = 0;
+  for (const std::string& line : linesOf(readFile(folder.file("Log.txt"))))
+    vertexLines += line.find("Vertices.sng") != std::string::npos;
+  EXPECT_EQ(vertexLines, 1) << readFile(folder.file("Log.txt"));
+
+  viewer.tapKey(XK_Escape);
+  int status = -1;
+  ASSERT_TRUE(viewer.waitForExit(kExitSeconds, status));
+  EXPECT_EQ(status, 0);
+}
+
+// No display, or no GL on it: one line on stderr saying so, and a failure status.
+TEST(Viewer, WithoutADisplayOrGlItSaysSoOnOneLineAndFails) {
+  PrivateDisplay noGlx(1024, 768, false);
+  ASSERT_TRUE(noGlx.ok());
+  struct Case {
+    const char* what;
+    const char* display;
+    const char* says;
+  } cases[] = {{"no DISPLAY", nullptr, "display"},
+               {"a display nobody serves", ":997", "display"},
+               {"a display without GLX", noGlx.name().c_str(), "OpenGL"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir folder;
+    int status = 0;
+    std::string err;
+    ASSERT_TRUE(runToExit(folder.path(), c.display, status, err)) << "did not end";
+    EXPECT_NE(status, 0);
+    EXPECT_LT(status, 128) << "ended by a signal";
+    const std::vector<std::string> lines = linesOf(err);
+    ASSERT_EQ(lines.size(), 1u) << err;
+    EXPECT_EQ(lines[0].rfind("texcoord-viewer: ", 0), 0u) << err;
+    EXPECT_NE(lines[0].find(c.says), std::string::npos) << err;
+  }
+}
