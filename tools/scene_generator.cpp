@@ -20,7 +20,7 @@ constexpr float kHouseSpacing = 64.0f;
 constexpr float kFirstRowX = -70.0f;   // the camera starts at x = -128 looking along +X
 constexpr float kTextureUnit = 20.0f;  // world units per texture repeat on walls and roofs
 constexpr float kGroundRepeat = 32.0f; // world units per ground texture repeat
-constexpr float kGroundMargin = 512.0f;
+constexpr float kGroundMargin = 4096.0f;  // the edge of the world stays out of sight
 
 constexpr int kTextureSize = 256;
 
