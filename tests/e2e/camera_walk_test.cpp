@@ -1,0 +1,218 @@
+// Walking through the default village: the camera answers held keys on screen.
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/viewer_harness.h"
+
+namespace {
+
+// The frame-rate text sits in the bottom-right corner and changes by itself: leave it out.
+constexpr int kOverlayWidth = 60;
+constexpr int kOverlayHeight = 25;
+
+// A held key moves the view within one nudge; a key that moves it the wrong way never gets there.
+constexpr int kMaxNudges = 8;
+
+bool inOverlay(const RgbImage& image, int x, int y) {
+  return x >= image.width - kOverlayWidth && y >= image.height - kOverlayHeight;
+}
+
+bool isSky(const RgbImage& image, int x, int y) {
+  const RgbImage::Pixel p = image.at(x, y);
+  return std::abs(p.r - kClearColour.r) <= 2 && std::abs(p.g - kClearColour.g) <= 2 &&
+         std::abs(p.b - kClearColour.b) <= 2;
+}
+
+int skyPixels(const RgbImage& image) {
+  int n = 0;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      if (!inOverlay(image, x, y) && isSky(image, x, y)) ++n;
+  return n;
+}
+
+// Per column, the rows of sky above the first row of scene.
+std::vector<int> skyline(const RgbImage& image) {
+  std::vector<int> top(image.width, image.height);
+  for (int x = 0; x < image.width; ++x)
+    for (int y = 0; y < image.height; ++y)
+      if (!isSky(image, x, y)) {
+        top[x] = y;
+        break;
+      }
+  return top;
+}
+
+// The first row from the top that is mostly scene.
+int horizonRow(const RgbImage& image) {
+  for (int y = 0; y < image.height; ++y) {
+    int sky = 0;
+    for (int x = 0; x < image.width; ++x) sky += isSky(image, x, y) ? 1 : 0;
+    if (2 * sky < image.width) return y;
+  }
+  return image.height;
+}
+
+// The house straight ahead as it stands out against the sky above the horizon: its height
+// at the centre column and its width halfway up.
+struct CentreSilhouette {
+  int height = 0, width = 0;
+};
+
+CentreSilhouette centreSilhouette(const RgbImage& image) {
+  const int centre = image.width / 2, horizon = horizonRow(image);
+  const int top = skyline(image)[centre];
+  CentreSilhouette s;
+  if (top >= horizon) return s;
+  s.height = horizon - top;
+  const int row = (top + horizon) / 2;
+  int left = centre, right = centre;
+  while (left > 0 && !isSky(image, left - 1, row)) --left;
+  while (right < image.width - 1 && !isSky(image, right + 1, row)) ++right;
+  s.width = right - left + 1;
+  return s;
+}
+
+// The horizontal shift (positive: to the right) that best lays the skyline of `before` onto
+// that of `after`.
+int skylineShift(const RgbImage& before, const RgbImage& after) {
+  const std::vector<int> a = skyline(before), b = skyline(after);
+  const int w = static_cast<int>(a.size()), maxShift = w / 2;
+  int best = 0;
+  double bestError = 1e300;
+  for (int s = -maxShift; s <= maxShift; ++s) {
+    double error = 0;
+    int n = 0;
+    for (int x = std::max(0, -s); x < w && x + s < w; ++x, ++n) error += std::abs(a[x] - b[x + s]);
+    if (n > 0 && error / n < bestError) {
+      bestError = error / n;
+      best = s;
+    }
+  }
+  return best;
+}
+
+bool sameOutsideOverlay(const RgbImage& a, const RgbImage& b) {
+  if (a.width != b.width || a.height != b.height || a.width == 0) return false;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      if (inOverlay(a, x, y)) continue;
+      const RgbImage::Pixel p = a.at(x, y), q = b.at(x, y);
+      if (p.r != q.r || p.g != q.g || p.b != q.b) return false;
+    }
+  return true;
+}
+
+class CameraWalk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(display.ok());
+    copyDefaultScene(folder.path());
+    viewer = std::make_unique<ViewerProcess>(display, folder.path());
+    ASSERT_TRUE(viewer->waitForWindow()) << viewer->stderrText();
+    ASSERT_TRUE(viewer->waitForPixelsOtherThan(kClearColour, 1000, 10.0))
+        << "the village never appeared";
+  }
+
+  // The window once the camera has come to rest: three grabs in a row alike.
+  RgbImage settled() {
+    RgbImage last = viewer->grab();
+    int alike = 0;
+    for (int i = 0; i < 100 && alike < 2; ++i) {
+      sleepSeconds(0.1);
+      RgbImage next = viewer->grab();
+      alike = sameOutsideOverlay(last, next) ? alike + 1 : 0;
+      last = std::move(next);
+    }
+    if (alike < 2) ADD_FAILURE() << "the view never came to rest";
+    return last;
+  }
+
+  // Holds `key` until the view first changes, so that at least one frame saw it held however
+  // slowly the viewer runs, then lets the camera glide to rest.
+  RgbImage nudge(KeySym key, const RgbImage& from) {
+    viewer->pressKey(key);
+    for (int i = 0; i < 500 && sameOutsideOverlay(from, viewer->grab()); ++i) sleepSeconds(0.002);
+    viewer->releaseKey(key);
+    return settled();
+  }
+
+  // Nudges with `key` until the view satisfies `reached`, a few times at most.
+  template <class Reached>
+  RgbImage nudgeUntil(KeySym key, const RgbImage& from, Reached reached) {
+    RgbImage view = from;
+    for (int i = 0; i < kMaxNudges && !reached(view); ++i) view = nudge(key, view);
+    return view;
+  }
+
+  // Writes both views for a person to compare when the test failed, or when asked to.
+  void keep(const RgbImage& before, const RgbImage& after, const char* name) {
+    if (::testing::Test::HasFailure() || std::getenv("KEEP_CAMERA_IMAGES")) {
+      saveImage(before, std::string(name) + "-before");
+      const std::string path = saveImage(after, std::string(name) + "-after");
+      std::printf("images of %s: %s\n", name, path.c_str());
+    }
+  }
+
+  TempDir folder;
+  PrivateDisplay display;
+  std::unique_ptr<ViewerProcess> viewer;
+};
+
+TEST_F(CameraWalk, HoldingWWalksTowardsTheWallInFront) {
+  const RgbImage before = settled();
+  // The eye is just under the ridges, so the house ahead shows as a gable over the horizon.
+  const CentreSilhouette far = centreSilhouette(before);
+  if (far.height <= 0) {
+    FAIL() << "no house straight ahead; the view is in " << saveImage(before, "walk-forward-start");
+  }
+  const auto grown = [&far](const RgbImage& view) {
+    const CentreSilhouette near = centreSilhouette(view);
+    return near.height >= far.height + 3 && near.width >= far.width + 4;
+  };
+  const RgbImage after = nudgeUntil(XK_w, before, grown);
+  EXPECT_TRUE(grown(after)) << "height " << far.height << " -> " << centreSilhouette(after).height
+                            << ", width " << far.width << " -> " << centreSilhouette(after).width;
+  keep(before, after, "walk-forward");
+}
+
+TEST_F(CameraWalk, ATurnsLeftSoTheSceneMovesRight) {
+  const RgbImage before = settled();
+  const auto movedRight = [&before](const RgbImage& view) {
+    return skylineShift(before, view) >= 5;
+  };
+  const RgbImage after = nudgeUntil(XK_a, before, movedRight);
+  EXPECT_TRUE(movedRight(after)) << "shifted by " << skylineShift(before, after);
+  keep(before, after, "turn-left");
+}
+
+TEST_F(CameraWalk, QLooksUpSoTheSceneMovesDown) {
+  const RgbImage before = settled();
+  const auto movedDown = [&before](const RgbImage& view) {
+    return horizonRow(view) >= horizonRow(before) + 5;
+  };
+  const RgbImage after = nudgeUntil(XK_q, before, movedDown);
+  EXPECT_TRUE(movedDown(after)) << "horizon " << horizonRow(before) << " -> " << horizonRow(after);
+  EXPECT_GT(skyPixels(after), skyPixels(before));
+  keep(before, after, "look-up");
+}
+
+TEST_F(CameraWalk, KeypadMinusRaisesTheEye) {
+  const RgbImage before = settled();
+  // From above the ridges the houses sink below the horizon, and more sky shows.
+  const auto moreSky = [&before](const RgbImage& view) {
+    return skyPixels(view) > skyPixels(before) + before.width * 3;
+  };
+  const RgbImage after = nudgeUntil(XK_KP_Subtract, before, moreSky);
+  EXPECT_TRUE(moreSky(after)) << "sky " << skyPixels(before) << " -> " << skyPixels(after);
+  keep(before, after, "raise-eye");
+}
+
+}  // namespace
