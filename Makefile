@@ -2,8 +2,9 @@
 BUILD   ?= build
 TYPE    ?= RelWithDebInfo
 JOBS    ?= $(shell nproc)
+PREFIX  ?= /usr/local
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test install package clean
 
 all: build
 
@@ -21,6 +22,15 @@ run: build
 
 test: build
 	scripts/with-display.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The viewer and the default scene go to PREFIX/lib/texcoord-viewer, with links in PREFIX/bin.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package in $(BUILD), checked for its files and its dependencies.
+package: build
+	cd $(BUILD) && cpack -G DEB
+	scripts/check-package.sh $(BUILD)/texcoord-viewer_*.deb
 
 clean:
 	rm -rf build build-*

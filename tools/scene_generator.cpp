@@ -244,7 +244,8 @@ TgaImage roofTexture() {
   return image;
 }
 
-bool writeSceneFolder(const GeneratedScene& s, const std::string& folder, std::string& error) {
+bool writeSceneFiles(const GeneratedScene& s, const std::array<TgaImage, 3>& textures,
+                     const std::string& folder, std::string& error) {
   const size_t n = s.vertexCount();
   const void* data[kGeometryFileCount] = {s.positions.data(), s.normals.data(), s.colors.data(),
                                           s.texCoords.data(), s.slots.data()};
@@ -252,12 +253,15 @@ bool writeSceneFolder(const GeneratedScene& s, const std::string& folder, std::s
     const std::string path = platform::joinPath(folder, kGeometryFileNames[f]);
     if (!writeFileBytes(path, data[f], n * kGeometryRecordBytes[f], error)) return false;
   }
-  const TgaImage images[] = {brickTexture(), groundTexture(), roofTexture()};
   const char* names[] = {"wall.tga", "ground.tga", "roof.tga"};
   for (int i = 0; i < 3; ++i) {
-    const std::vector<uint8_t> bytes = encodeTga(images[i]);
+    const std::vector<uint8_t> bytes = encodeTga(textures[i]);
     if (!writeFileBytes(platform::joinPath(folder, names[i]), bytes.data(), bytes.size(), error))
       return false;
   }
   return true;
+}
+
+bool writeSceneFolder(const GeneratedScene& s, const std::string& folder, std::string& error) {
+  return writeSceneFiles(s, {brickTexture(), groundTexture(), roofTexture()}, folder, error);
 }

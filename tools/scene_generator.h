@@ -1,6 +1,7 @@
 // The default scene: a small village on a ground plane, with its three textures.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +35,11 @@ GeneratedScene generateVillage(int houses);
 TgaImage brickTexture();
 TgaImage groundTexture();
 TgaImage roofTexture();
+
+// Writes the five geometry files and the textures of slots 0, 1, 2 as wall.tga, ground.tga and
+// roof.tga into `folder`; false with the file and the reason in `error`.
+bool writeSceneFiles(const GeneratedScene& scene, const std::array<TgaImage, 3>& textures,
+                     const std::string& folder, std::string& error);
 
 // Writes the five geometry files and wall.tga, ground.tga, roof.tga into `folder`.
 bool writeSceneFolder(const GeneratedScene& scene, const std::string& folder, std::string& error);

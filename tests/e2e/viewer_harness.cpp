@@ -121,13 +121,23 @@ ViewerProcess::ViewerProcess(PrivateDisplay& display, const std::string& program
     ADD_FAILURE() << "cannot copy the viewer: " << err.message();
     return;
   }
-  const std::string errPath = (fs::path(programFolder) / "viewer.stderr").string();
+  start(binary.string());
+}
+
+ViewerProcess::ViewerProcess(PrivateDisplay& display, const std::string& stderrFolder,
+                             const std::string& executable)
+    : display_(display), folder_(stderrFolder) {
+  start(executable);
+}
+
+void ViewerProcess::start(const std::string& executable) {
+  const std::string errPath = (fs::path(folder_) / "viewer.stderr").string();
   pid_ = fork();
   if (pid_ == 0) {
-    setenv("DISPLAY", display.name().c_str(), 1);
+    setenv("DISPLAY", display_.name().c_str(), 1);
     const int out = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 2);
-    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
 }

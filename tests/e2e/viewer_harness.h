@@ -39,6 +39,10 @@ class ViewerProcess {
   // Copies the viewer binary into `programFolder` and starts it there on `display`.
   // Its stderr goes to programFolder/viewer.stderr.
   ViewerProcess(PrivateDisplay& display, const std::string& programFolder);
+  // Starts `executable` where it is (an installed viewer, or a link to one); its stderr goes
+  // to stderrFolder/viewer.stderr.
+  ViewerProcess(PrivateDisplay& display, const std::string& stderrFolder,
+                const std::string& executable);
   ~ViewerProcess();
   ViewerProcess(const ViewerProcess&) = delete;
   ViewerProcess& operator=(const ViewerProcess&) = delete;
@@ -72,6 +76,8 @@ class ViewerProcess {
   std::string stderrText() const;
 
  private:
+  void start(const std::string& executable);
+
   PrivateDisplay& display_;
   std::string folder_;
   pid_t pid_ = -1;
