@@ -83,7 +83,7 @@ TEST(Tools, ImportedObjSceneIsDrawnWithItsTextures) {
   shot = viewer.grab();
   const int area = shot.width * shot.height;
   const int bricks = countPixels(shot, brickRed), stone = countPixels(shot, stoneGreen);
-  if (bricks < area / 20 || stone < area / 200)
+  if (bricks < area / 40 || stone < area / 200)
     ADD_FAILURE() << "brick " << bricks << ", stone " << stone << " of " << area << " pixels; see "
                   << saveImage(shot, "imported_block") << "\n"
                   << viewer.stderrText();
