@@ -163,10 +163,13 @@ TEST_F(ViewerOnDefaultScene, UnboundKeysChangeNothing) {
   EXPECT_EQ(differingPixels(before, after), 0)
       << saveImage(before, "e2e_unbound_before") << " " << saveImage(after, "e2e_unbound_after");
 
-  // A bound key does change the frame, so the viewer was listening all along.
+  // A bound key does change the frame, so the viewer was listening all along; with Shift
+  // held, W is still W.
+  viewer->pressKey(XK_Shift_L);
   viewer->pressKey(XK_w);
   sleepSeconds(0.4);
   viewer->releaseKey(XK_w);
+  viewer->releaseKey(XK_Shift_L);
   sleepSeconds(0.5);
   const RgbImage moved = withoutOverlay(viewer->grab());
   EXPECT_GT(differingPixels(before, moved), 100) << saveImage(moved, "e2e_after_w");
