@@ -4,7 +4,7 @@ TYPE    ?= RelWithDebInfo
 JOBS    ?= $(shell nproc)
 PREFIX  ?= /usr/local
 
-.PHONY: all deps configure build run test install package clean
+.PHONY: all deps configure build run test sanitize fuzz install package clean
 
 all: build
 
@@ -31,6 +31,38 @@ install: build
 package: build
 	cd $(BUILD) && cpack -G DEB
 	scripts/check-package.sh $(BUILD)/texcoord-viewer_*.deb
+
+# The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer, no recovery.
+# Every report of any process (tests, the viewers they start, the scene tool) lands in
+# $(SAN_BUILD)/findings; one report fails the run.
+SAN_BUILD    := build-sanitize
+SAN_FLAGS    := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+SAN_FINDINGS := $(CURDIR)/$(SAN_BUILD)/findings
+SAN_ENV      := ASAN_OPTIONS=log_path=$(SAN_FINDINGS)/asan:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+                LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
+                UBSAN_OPTIONS=log_path=$(SAN_FINDINGS)/ubsan:print_stacktrace=1:halt_on_error=1:suppressions=$(CURDIR)/tests/sanitizers/ubsan.supp
+
+sanitize: deps
+	@cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_FLAGS="$(SAN_FLAGS)" -DCMAKE_CXX_FLAGS="$(SAN_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(SAN_FLAGS)" >/dev/null
+	@rm -rf $(SAN_FINDINGS) && mkdir -p $(SAN_FINDINGS)
+	@$(SAN_ENV) cmake --build $(SAN_BUILD) -j $(JOBS)
+	@$(SAN_ENV) scripts/with-display.sh ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS); \
+	  status=$$?; scripts/sanitizer-findings.sh $(SAN_FINDINGS) && exit $$status
+
+# libFuzzer targets built with clang (ASan and UBSan on), each run FUZZ_SECONDS seconds.
+FUZZ_BUILD   := build-fuzz
+FUZZ_TARGETS := geometry tga
+FUZZ_FLAGS   := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+
+fuzz:
+	@scripts/install-deps.sh fuzz
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTEXCOORD_FUZZ=ON -DCMAKE_C_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzzer,$(FUZZ_TARGETS))
+	@scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf build build-*

@@ -27,6 +27,9 @@ inline constexpr const char* kLogFile = "Log.txt";
 
 struct frmMain {
   frmMain();
+  ~frmMain();
+  frmMain(const frmMain&) = delete;
+  frmMain& operator=(const frmMain&) = delete;
 
   // Window, pixel format and GL context
   platform::Window* window = nullptr;

@@ -205,6 +205,8 @@ Menu* createMenu(const char* caption) {
   return menu;
 }
 
+void destroyMenu(Menu* menu) { delete menu; }
+
 MenuItem* addMenuItem(Menu* menu, const char* caption, void (*click)(frmMain&)) {
   menu->items.push_back(std::make_unique<MenuItem>());
   MenuItem* item = menu->items.back().get();

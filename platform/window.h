@@ -47,6 +47,8 @@ bool isMinimized(const Window* window);
 
 // A menu of checkable items; `caption`s use '&' to mark the access key.
 Menu* createMenu(const char* caption);
+// Frees a menu and its items.
+void destroyMenu(Menu* menu);
 MenuItem* addMenuItem(Menu* menu, const char* caption, void (*click)(frmMain&));
 bool isChecked(const MenuItem* item);
 void setChecked(MenuItem* item, bool checked);

@@ -14,7 +14,12 @@ packages=(
   locales
 )
 # Extra groups asked for by name: "$@" may add packages (for example clang for fuzzing).
-packages+=("$@")
+for group in "$@"; do
+  case $group in
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;  # make fuzz: clang with libFuzzer
+    *) packages+=("$group") ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

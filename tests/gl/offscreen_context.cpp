@@ -104,7 +104,8 @@ OffscreenContext::~OffscreenContext() {
   if (display_) {
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (context_) eglDestroyContext(display_, context_);
-    eglTerminate(display_);
+    // The display stays initialised for the process: eglTerminate unloads Mesa's driver, and
+    // what the driver's globals held would then read as leaked under LeakSanitizer.
   }
 }
 

@@ -1,0 +1,171 @@
+#include "tests/fuzz/fuzz_entries.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "render/scene_renderer.h"
+#include "scene/geometry.h"
+#include "scene/tga.h"
+
+namespace {
+
+struct Span {
+  const uint8_t* data = nullptr;
+  size_t size = 0;     // bytes present
+  int64_t length = 0;  // what the file's length says; -1 when missing
+};
+
+uint16_t readLength(const uint8_t* data, size_t size, size_t at) {
+  // A header cut short reads as zeros: empty files.
+  const uint8_t lo = at < size ? data[at] : 0;
+  const uint8_t hi = at + 1 < size ? data[at + 1] : 0;
+  return static_cast<uint16_t>(lo | (hi << 8));
+}
+
+// Splits the input into the five files.
+void splitGeometryInput(const uint8_t* data, size_t size, Span (&files)[kGeometryFileCount]) {
+  size_t offset = kGeometryHeaderBytes < size ? kGeometryHeaderBytes : size;
+  for (int f = 0; f < kGeometryFileCount; ++f) {
+    const uint16_t length = readLength(data, size, 2 * static_cast<size_t>(f));
+    if (length == kMissingFile) {
+      files[f] = {nullptr, 0, -1};
+      continue;
+    }
+    const size_t present = std::min<size_t>(length, size - offset);
+    files[f] = {data + offset, present, length};
+    offset += present;
+  }
+}
+
+bool allZero(const uint8_t* p, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (p[i] != 0) return false;
+  return true;
+}
+
+// The array holds the file's bytes from its start, and zeros where the file has none.
+std::string checkArray(const char* name, const void* array, size_t bytes, const Span& file) {
+  const auto* p = static_cast<const uint8_t*>(array);
+  const size_t copied = std::min(bytes, file.size);
+  if (copied > 0 && std::memcmp(p, file.data, copied) != 0)
+    return std::string(name) + " differ from the file's bytes";
+  if (!allZero(p + copied, bytes - copied)) return std::string(name) + " not zero past the file";
+  return {};
+}
+
+}  // namespace
+
+std::vector<uint8_t> packGeometryInput(const std::vector<const std::vector<uint8_t>*>& files) {
+  std::vector<uint8_t> out(kGeometryHeaderBytes, 0);
+  for (size_t f = 0; f < kGeometryFileCount; ++f) {
+    const std::vector<uint8_t>* file = f < files.size() ? files[f] : nullptr;
+    const uint16_t length = file ? static_cast<uint16_t>(file->size()) : kMissingFile;
+    out[2 * f] = static_cast<uint8_t>(length & 0xff);
+    out[2 * f + 1] = static_cast<uint8_t>(length >> 8);
+    if (file)
+      out.insert(out.end(), file->begin(), file->begin() + (length == kMissingFile ? 0 : length));
+  }
+  return out;
+}
+
+std::string fuzzGeometry(const uint8_t* data, size_t size) {
+  Span files[kGeometryFileCount];
+  splitGeometryInput(data, size, files);
+
+  GeometrySource source;
+  source.length = [&files](GeometryFile f) { return files[f].length; };
+  source.read = [&files](GeometryFile f, void* dest, size_t capacity) -> size_t {
+    const size_t n = std::min(capacity, files[f].size);
+    if (n > 0) std::memcpy(dest, files[f].data, n);
+    return n;
+  };
+
+  std::string problem;
+  const SceneGeometry scene = loadSceneGeometry(source, problem);
+  const int32_t n = scene.vertexCount;
+  const int32_t expected = files[kVerticesFile].length < 0
+                               ? 0
+                               : std::max(vertexCountForLength(files[kVerticesFile].length), 0);
+  if (n != expected)
+    return "vertex count " + std::to_string(n) + ", not " + std::to_string(expected);
+  if (n == 0) return problem.empty() ? "an empty scene without a reason" : std::string();
+  if (!problem.empty())
+    return "a scene of " + std::to_string(n) + " vertices with a problem: " + problem;
+
+  const size_t count = static_cast<size_t>(n);
+  if (scene.vertices.size() != count || scene.normals.size() != count ||
+      scene.colors.size() != count || scene.texCoords.size() != count ||
+      scene.textureIds.size() != count)
+    return "an array not of N elements";
+  std::string broken;
+  if (!(broken = checkArray("positions", scene.vertices.data(), scene.vertices.bytes(),
+                            files[kVerticesFile]))
+           .empty() ||
+      !(broken =
+            checkArray("normals", scene.normals.data(), scene.normals.bytes(), files[kNormalsFile]))
+           .empty() ||
+      !(broken = checkArray("texture coordinates", scene.texCoords.data(), scene.texCoords.bytes(),
+                            files[kTexCoordsFile]))
+           .empty() ||
+      !(broken = checkArray("texture slots", scene.textureIds.data(), scene.textureIds.bytes(),
+                            files[kTextureIdFile]))
+           .empty())
+    return broken;
+  for (size_t j = 0; j < count; ++j) {
+    const Color4& c = scene.colors[j];
+    if (c.r != 1.0f || c.g != 1.0f || c.b != 1.0f || c.a != 1.0f) return "a colour not white";
+  }
+
+  // The batches, sentinel included, cover 0..N-1 in order, one slot each, maximal runs.
+  if (scene.batchCount < 0 || static_cast<size_t>(scene.batchCount) >= scene.batches.size())
+    return "batch count " + std::to_string(scene.batchCount) + " outside the table";
+  const int32_t textures[kTextureSlots] = {};
+  int32_t next = 0;
+  for (int32_t k = 0; k <= scene.batchCount; ++k) {
+    const DrawBatch& b = scene.batches[k];
+    if (k == 0 && b.count == 0) continue;
+    if (b.first != next || b.count <= 0) return "batch " + std::to_string(k) + " not contiguous";
+    if (k == 0 && b.texture != -1) return "the sentinel holds a slot other than -1";
+    if (k > 1 && b.texture == scene.batches[k - 1].texture)
+      return "two batches of one slot in a row";
+    for (int32_t j = b.first; j < b.first + b.count; ++j)
+      if (scene.textureIds[j] != b.texture) return "a vertex in a batch of another slot";
+    // Every slot, however wild, maps to a texture name without indexing past the table.
+    if (textureForSlot(textures, b.texture) != 0) return "a texture for an empty slot";
+    next = b.first + b.count;
+  }
+  if (next != n) return "batches end at " + std::to_string(next) + ", not at " + std::to_string(n);
+  return {};
+}
+
+std::string fuzzTga(const uint8_t* data, size_t size) {
+  const TgaParse parse = parseTga(data, size);
+  const TextureImage& image = parse.image;
+  switch (parse.outcome) {
+    case TgaOutcome::kUnsupportedType:
+      if (size < kTgaHeaderBytes || data[2] == kTgaTrueColour || data[2] == kTgaGrey)
+        return "a type-2 or type-3 file passed over as unsupported";
+      return image.pixels.empty() ? std::string() : "pixels for a file passed over";
+    case TgaOutcome::kFailed:
+      if (parse.reason.empty()) return "a failure without a reason";
+      return image.pixels.empty() ? std::string() : "pixels for a failed file";
+    case TgaOutcome::kImage:
+      break;
+  }
+  if (!parse.reason.empty()) return "an image with a reason: " + parse.reason;
+  if (image.width <= 0 || image.height <= 0) return "an image of no size";
+  if (image.bytesPerPixel != 3 && image.bytesPerPixel != 4) return "not 3 or 4 bytes a pixel";
+  const bool bgr = image.bytesPerPixel == 3;
+  if (image.pixelFormat != (bgr ? kFormatBgr : kFormatBgra) ||
+      image.internalFormat != (bgr ? kFormatCompressedRgb : kFormatCompressedRgba))
+    return "formats that do not match the bytes a pixel";
+  // GL reads exactly width x height x bytesPerPixel bytes from the buffer.
+  if (image.pixels.size() !=
+      static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * image.bytesPerPixel)
+    return "a pixel buffer not of width x height x bytes a pixel";
+  return {};
+}
+
+std::vector<FuzzTarget> fuzzTargets() {
+  return {{"geometry", fuzzGeometry}, {"tga", fuzzTga}};
+}

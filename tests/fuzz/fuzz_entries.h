@@ -1,0 +1,33 @@
+// Entry points shared by the libFuzzer targets and the corpus replay in the unit suite: the
+// same code runs under the fuzzer (clang) and in every ordinary build (gcc, CI).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Geometry input: a header of five little-endian uint16 file lengths (Vertices, Normals,
+// Colors, TexCoords, TextureId), then the five files' bytes one after another. A length of
+// kMissingFile means the file does not exist; a file the input ends inside is shorter than
+// its length says, as when a file shrinks between its length and its read.
+inline constexpr uint16_t kMissingFile = 0xFFFF;
+inline constexpr size_t kGeometryHeaderBytes = 10;
+
+// Builds one geometry input from the five files (nullptr for a missing file).
+std::vector<uint8_t> packGeometryInput(const std::vector<const std::vector<uint8_t>*>& files);
+
+// Loads the scene from the input and builds its batches, then checks what every scene must
+// hold. Returns the first broken rule, or an empty string when all hold.
+std::string fuzzGeometry(const uint8_t* data, size_t size);
+
+// Parses the bytes as a TGA file and checks what every parse must hold. Returns the first
+// broken rule, or an empty string when all hold.
+std::string fuzzTga(const uint8_t* data, size_t size);
+
+// The fuzz targets, by the name of their corpus folder under tests/corpus/.
+struct FuzzTarget {
+  const char* name;
+  std::string (*run)(const uint8_t* data, size_t size);
+};
+std::vector<FuzzTarget> fuzzTargets();
