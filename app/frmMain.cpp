@@ -20,8 +20,11 @@ frmMain::frmMain() {
   mnuWireframe = platform::addMenuItem(mnuContextual, "Wireframe", wireframeClicked);
 }
 
-// The menu goes with the window object; in the program that is at the process end.
-frmMain::~frmMain() { platform::destroyMenu(mnuContextual); }
+// The window and the menu go with the window object; in the program that is at the process end.
+frmMain::~frmMain() {
+  platform::destroyWindow(window);
+  platform::destroyMenu(mnuContextual);
+}
 
 bool frmMain::load(std::string& failure) {
   if (quitting) return true;

@@ -142,6 +142,12 @@ Window* createWindow(frmMain& owner, const char* caption, int clientWidth, int c
   return window;
 }
 
+void destroyWindow(Window* window) {
+  if (!window) return;
+  delete window->gl;
+  delete window;
+}
+
 int choosePixelFormat(Window*, const PixelFormatDescriptor& pfd) {
   const std::vector<int> attributes = glxAttributes(pfd);
   return Fl_Gl_Window::can_do(attributes.data()) ? 1 : 0;

@@ -22,6 +22,8 @@ bool openDisplay();
 // Creates the hidden top-level window with the given caption and client size, at the place
 // the window system chooses. Its events go to `owner`.
 Window* createWindow(frmMain& owner, const char* caption, int clientWidth, int clientHeight);
+// Closes and frees the window; null does nothing.
+void destroyWindow(Window* window);
 
 // The pixel format closest to `pfd`: a positive index, or 0 when none matches.
 int choosePixelFormat(Window* window, const PixelFormatDescriptor& pfd);

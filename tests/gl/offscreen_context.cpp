@@ -6,7 +6,11 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -19,6 +23,21 @@ PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers;
 PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage;
 PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer;
 PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus;
+
+// Mesa unloads its driver in eglTerminate; what the driver's globals held would then read as
+// leaked under LeakSanitizer. Marking the loaded driver never-unload keeps those globals.
+void keepDriverLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        const std::string name = info->dlpi_name ? info->dlpi_name : "";
+        const std::string suffix = "_dri.so";
+        if (name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+          dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
 
 template <class F>
 bool load(F& fn, const char* name) {
@@ -41,6 +60,7 @@ OffscreenContext::OffscreenContext(int width, int height) : width_(width), heigh
     return;
   }
   display_ = display;
+  keepDriverLoaded();
   if (!eglBindAPI(EGL_OPENGL_API)) {
     failure_ = "EGL cannot bind desktop OpenGL";
     return;
@@ -104,8 +124,7 @@ OffscreenContext::~OffscreenContext() {
   if (display_) {
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (context_) eglDestroyContext(display_, context_);
-    // The display stays initialised for the process: eglTerminate unloads Mesa's driver, and
-    // what the driver's globals held would then read as leaked under LeakSanitizer.
+    eglTerminate(display_);
   }
 }
 
