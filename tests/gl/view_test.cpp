@@ -21,9 +21,10 @@ void perspective(double fovyDegrees, double aspect, double zNear, double zFar, d
   m[14] = 2.0 * zFar * zNear / (zNear - zFar);
 }
 
+// GL keeps its matrices in single precision: a few float steps of slack.
 void expectMatrixNear(const GLdouble actual[16], const double expected[16], const char* what) {
   for (int i = 0; i < 16; ++i)
-    EXPECT_NEAR(actual[i], expected[i], 1e-9 * (1.0 + std::fabs(expected[i])))
+    EXPECT_NEAR(actual[i], expected[i], 1e-6 * (1.0 + std::fabs(expected[i])))
         << what << " element " << i;
 }
 
