@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -237,12 +238,74 @@ void ViewerProcess::closeBox() {
   XSync(x, False);
 }
 
-RgbImage ViewerProcess::grab() const {
+void ViewerProcess::rootPosition(int& x, int& y) const {
+  Display* d = display_.x();
+  ::Window child;
+  XTranslateCoordinates(d, window_, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+}
+
+void ViewerProcess::resizeWindow(int width, int height) {
+  XResizeWindow(display_.x(), window_, width, height);
+  XSync(display_.x(), False);
+}
+
+void ViewerProcess::minimize() {
+  XUnmapWindow(display_.x(), window_);
+  XSync(display_.x(), False);
+}
+
+void ViewerProcess::restore() {
+  XMapWindow(display_.x(), window_);
+  XSync(display_.x(), False);
+}
+
+bool ViewerProcess::findPopup(Popup& popup) const {
+  Display* d = display_.x();
+  ::Window root, up, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &up, &children, &count)) return false;
+  bool found = false;
+  // Children come bottom to top: the last match is the one on top.
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes a{};
+    if (children[i] == window_ || !XGetWindowAttributes(d, children[i], &a)) continue;
+    if (a.map_state != IsViewable || !a.override_redirect) continue;
+    popup = {children[i], a.x, a.y, a.width, a.height};
+    found = true;
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+bool ViewerProcess::waitForPopup(double seconds, Popup* popup) const {
+  const double deadline = now() + seconds;
+  Popup found;
+  do {
+    if (findPopup(found)) {
+      if (popup) *popup = found;
+      return true;
+    }
+    sleepSeconds(0.02);
+  } while (now() < deadline);
+  return false;
+}
+
+bool ViewerProcess::noPopupFor(double seconds) const {
+  const double deadline = now() + seconds;
+  Popup found;
+  do {
+    if (findPopup(found)) return false;
+    sleepSeconds(0.02);
+  } while (now() < deadline);
+  return true;
+}
+
+namespace {
+
+RgbImage readImage(Display* d, ::Window from, int left, int top, int w, int h) {
   RgbImage image;
-  int w = 0, h = 0;
-  clientSize(w, h);
   if (w <= 0 || h <= 0) return image;
-  XImage* xi = XGetImage(display_.x(), window_, 0, 0, w, h, AllPlanes, ZPixmap);
+  XImage* xi = XGetImage(d, from, left, top, w, h, AllPlanes, ZPixmap);
   if (!xi) return image;
   image.width = w;
   image.height = h;
@@ -258,6 +321,39 @@ RgbImage ViewerProcess::grab() const {
     }
   XDestroyImage(xi);
   return image;
+}
+
+}  // namespace
+
+RgbImage ViewerProcess::grab() const {
+  int w = 0, h = 0;
+  clientSize(w, h);
+  return readImage(display_.x(), window_, 0, 0, w, h);
+}
+
+RgbImage ViewerProcess::grabScreen(int x, int y, int width, int height) const {
+  Display* d = display_.x();
+  // X refuses a grab that leaves the screen, and a pop-up may hang over its edge.
+  const int left = std::max(x, 0), top = std::max(y, 0);
+  const int right = std::min(x + width, DisplayWidth(d, DefaultScreen(d)));
+  const int bottom = std::min(y + height, DisplayHeight(d, DefaultScreen(d)));
+  return readImage(d, DefaultRootWindow(d), left, top, right - left, bottom - top);
+}
+
+bool ViewerProcess::waitForSteadyImage(double seconds, RgbImage& image, int width,
+                                       int height) const {
+  const double deadline = now() + seconds;
+  RgbImage previous = grab();
+  do {
+    sleepSeconds(0.05);
+    image = grab();
+    const bool sized = (width == 0 || image.width == width) && (height == 0 || image.height == height);
+    if (sized && image.width > 0 && image.width == previous.width &&
+        image.height == previous.height && image.rgb == previous.rgb)
+      return true;
+    previous = image;
+  } while (now() < deadline);
+  return false;
 }
 
 bool ViewerProcess::waitForPixelsOtherThan(RgbImage::Pixel colour, int pixels, double seconds,

@@ -62,8 +62,33 @@ class ViewerProcess {
   // What a window manager sends when the close box is clicked.
   void closeBox();
 
+  // Where the client area's top-left corner is on the screen.
+  void rootPosition(int& x, int& y) const;
+  // Resizes the client area, as dragging the frame would.
+  void resizeWindow(int width, int height);
+  // There is no window manager on the private server: unmapping the window is what
+  // minimizing it shows the program, and mapping it again is restoring it.
+  void minimize();
+  void restore();
+
+  // A pop-up of the viewer's: a mapped top-level window that the window manager would not
+  // manage (override-redirect), in screen coordinates.
+  struct Popup {
+    ::Window id = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  bool findPopup(Popup& popup) const;
+  bool waitForPopup(double seconds, Popup* popup = nullptr) const;
+  // True once no pop-up has been mapped for the whole of `seconds`.
+  bool noPopupFor(double seconds) const;
+
   // The window's client area as it is on screen now.
   RgbImage grab() const;
+  // A rectangle of the screen, pop-ups included; what lies off the screen is cut away.
+  RgbImage grabScreen(int x, int y, int width, int height) const;
+  // Grabs until two grabs in a row are the same and, when given, of the given size; the
+  // last grab goes to `image`.
+  bool waitForSteadyImage(double seconds, RgbImage& image, int width = 0, int height = 0) const;
   // Grabs until at least `pixels` differ from `colour`, or the time runs out.
   bool waitForPixelsOtherThan(RgbImage::Pixel colour, int pixels, double seconds,
                               RgbImage* last = nullptr);
