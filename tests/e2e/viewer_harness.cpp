@@ -52,6 +52,14 @@ int shiftOf(unsigned long mask) {
   return s;
 }
 
+// Xlib's own handler ends the process, which would leave the viewer and its Xvfb behind.
+int reportXError(Display* x, XErrorEvent* e) {
+  char text[256] = {};
+  XGetErrorText(x, e->error_code, text, sizeof text);
+  ADD_FAILURE() << "X error: " << text << " (request " << int(e->request_code) << ")";
+  return 0;
+}
+
 }  // namespace
 
 void sleepSeconds(double seconds) {
@@ -93,6 +101,7 @@ PrivateDisplay::PrivateDisplay(int width, int height, bool glx) {
   name_ = ":" + number;
   x_ = XOpenDisplay(name_.c_str());
   if (!x_) ADD_FAILURE() << "cannot connect to Xvfb at " << name_;
+  XSetErrorHandler(reportXError);
 }
 
 PrivateDisplay::~PrivateDisplay() {
