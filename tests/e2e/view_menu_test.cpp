@@ -98,8 +98,12 @@ class ViewMenuTest : public ::testing::Test {
     copyDefaultScene(dir.path());
     viewer = std::make_unique<ViewerProcess>(display, dir.path());
     ASSERT_TRUE(viewer->waitForWindow()) << viewer->stderrText();
+    // The window shows black until start-up has loaded the scene and drawn a frame.
+    ASSERT_TRUE(viewer->waitForPixelsOtherThan({0, 0, 0}, 1, kWait));
     ASSERT_TRUE(viewer->waitForSteadyImage(kWait, start));
     keep(start, "start");
+    ASSERT_GT(skyCount(start), 0);
+    ASSERT_GT(start.countDifferent(kClearColour), 0);
   }
 
   void TearDown() override {
@@ -167,8 +171,6 @@ class ViewMenuTest : public ::testing::Test {
 
 TEST_F(ViewMenuTest, ResizedWindowIsFilledAndKeepsItsProportions) {
   const int w = start.width, h = start.height;
-  ASSERT_GT(skyCount(start), 0);
-  ASSERT_GT(start.countDifferent(kClearColour), 0);
 
   // Twice the size: the same picture, twice as large, from corner to corner.
   viewer->resizeWindow(2 * w, 2 * h);

@@ -52,8 +52,12 @@ int shiftOf(unsigned long mask) {
   return s;
 }
 
+// Set while listing windows: a pop-up may close between the list and a question about it.
+bool windowsMayVanish = false;
+
 // Xlib's own handler ends the process, which would leave the viewer and its Xvfb behind.
 int reportXError(Display* x, XErrorEvent* e) {
+  if (windowsMayVanish && e->error_code == BadWindow) return 0;
   char text[256] = {};
   XGetErrorText(x, e->error_code, text, sizeof text);
   ADD_FAILURE() << "X error: " << text << " (request " << int(e->request_code) << ")";
@@ -274,6 +278,7 @@ bool ViewerProcess::findPopup(Popup& popup) const {
   unsigned count = 0;
   if (!XQueryTree(d, DefaultRootWindow(d), &root, &up, &children, &count)) return false;
   bool found = false;
+  windowsMayVanish = true;
   // Children come bottom to top: the last match is the one on top.
   for (unsigned i = 0; i < count; ++i) {
     XWindowAttributes a{};
@@ -282,6 +287,8 @@ bool ViewerProcess::findPopup(Popup& popup) const {
     popup = {children[i], a.x, a.y, a.width, a.height};
     found = true;
   }
+  XSync(d, False);
+  windowsMayVanish = false;
   if (children) XFree(children);
   return found;
 }
