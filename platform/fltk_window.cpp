@@ -67,17 +67,22 @@ class GlWindow : public Fl_Gl_Window {
       case FL_KEYUP: {
         const int code = virtualKeyFromFltk(Fl::event_key());
         if (code >= 0) {
-          if (event == FL_KEYDOWN)
+          if (event == FL_KEYDOWN) {
+            pressedBy_[code] = Fl::event_key();
             owner_.keyDown(code, shiftState());
-          else
+          } else {
+            pressedBy_[code] = 0;
             owner_.keyUp(code, shiftState());
+          }
         }
         return 1;  // every key is ours, so FLTK never turns Escape into a close
       }
       case FL_SHORTCUT:
         return 1;
-      case FL_FOCUS:
       case FL_UNFOCUS:
+        releaseKeysNoLongerHeld();
+        return 1;
+      case FL_FOCUS:
       case FL_PUSH:
         return 1;
       case FL_RELEASE: {
@@ -105,6 +110,17 @@ class GlWindow : public Fl_Gl_Window {
   void markStarted() { started_ = true; }
   void deliverResize() { owner_.resize(); }
 
+  // A key released while another window had the keyboard (the pop-up menu, another program)
+  // never reached us: report it released, so that it does not stay down in the key table.
+  void releaseKeysNoLongerHeld() {
+    for (int code = 0; code < kKeySlots; ++code) {
+      if (pressedBy_[code] != 0 && !Fl::get_key(pressedBy_[code])) {
+        pressedBy_[code] = 0;
+        owner_.keyUp(code, 0);
+      }
+    }
+  }
+
  protected:
   // The frame loop draws and swaps every frame; FLTK's own redraws would only flicker.
   void flush() override {}
@@ -120,6 +136,7 @@ class GlWindow : public Fl_Gl_Window {
   frmMain& owner_;
   std::string caption_;
   bool started_ = false;
+  int pressedBy_[kKeySlots] = {};  // the FLTK key that each reported-down code came from
 };
 
 struct Window {
@@ -239,6 +256,7 @@ void popupMenu(Window* window, Menu* menu, frmMain& owner, int x, int y) {
   Fl_Group::current(nullptr);
   const Fl_Menu_Item* picked = shown[0].popup(x, y);
   window->gl->make_current();
+  window->gl->releaseKeysNoLongerHeld();
   if (picked) {
     auto* item = static_cast<MenuItem*>(picked->user_data());
     if (item->click) item->click(owner);

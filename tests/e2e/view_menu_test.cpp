@@ -368,3 +368,32 @@ TEST_F(ViewMenuTest, FrameLoopWaitsWhileTheMenuIsOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewMenuTest, AKeyReleasedWhileTheMenuIsOpenDoesNotStayDown) {
+  viewer->pressKey(XK_w);
+  bool moved = false;
+  for (int i = 0; i < kWait / 0.05 && !moved; ++i) {
+    sleepSeconds(0.05);
+    moved = sameShare(start, viewer->grab()) < 0.99;
+  }
+  ASSERT_TRUE(moved) << "W did not move the camera";
+
+  openMenu(10, 10);
+  viewer->releaseKey(XK_w);  // the menu has the keyboard now
+  viewer->tapKey(XK_Escape);
+  ASSERT_TRUE(waitForMenuClosed());
+
+  // Released, the camera glides to a stop within a few dozen frames; held, it walks on.
+  sleepSeconds(kQuiet);
+  const RgbImage first = viewer->grab();
+  sleepSeconds(0.2);
+  const RgbImage second = viewer->grab();
+  keep(first, "first");
+  keep(second, "second");
+  EXPECT_GT(sameShare(first, second), kSameView) << "the camera kept walking: W stayed down";
+  EXPECT_TRUE(viewer->running());
+}
+
+}  // namespace
