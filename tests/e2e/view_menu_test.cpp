@@ -155,6 +155,16 @@ class ViewMenuTest : public ::testing::Test {
     return false;
   }
 
+  // Holds W down until the view has changed; false when it never does.
+  bool walkForward() {
+    viewer->pressKey(XK_w);
+    for (int i = 0; i < kWait / 0.05; ++i) {
+      sleepSeconds(0.05);
+      if (sameShare(start, viewer->grab()) < 0.99) return true;
+    }
+    return false;
+  }
+
   RgbImage steady(const char* name) {
     RgbImage image;
     EXPECT_TRUE(viewer->waitForSteadyImage(kWait, image)) << name << " never settled";
@@ -333,13 +343,7 @@ TEST_F(ViewMenuTest, TheReleaseThatOpensTheMenuPicksNothing) {
 
 TEST_F(ViewMenuTest, FrameLoopWaitsWhileTheMenuIsOpen) {
   // Walk forward, so each frame differs from the one before.
-  viewer->pressKey(XK_w);
-  bool moved = false;
-  for (int i = 0; i < kWait / 0.05 && !moved; ++i) {
-    sleepSeconds(0.05);
-    moved = sameShare(start, viewer->grab()) < 0.99;
-  }
-  ASSERT_TRUE(moved) << "W did not move the camera";
+  ASSERT_TRUE(walkForward()) << "W did not move the camera";
 
   const Popup menu = openMenu(10, 10);
   int wx = 0, wy = 0;
@@ -372,13 +376,7 @@ TEST_F(ViewMenuTest, FrameLoopWaitsWhileTheMenuIsOpen) {
 namespace {
 
 TEST_F(ViewMenuTest, AKeyReleasedWhileTheMenuIsOpenDoesNotStayDown) {
-  viewer->pressKey(XK_w);
-  bool moved = false;
-  for (int i = 0; i < kWait / 0.05 && !moved; ++i) {
-    sleepSeconds(0.05);
-    moved = sameShare(start, viewer->grab()) < 0.99;
-  }
-  ASSERT_TRUE(moved) << "W did not move the camera";
+  ASSERT_TRUE(walkForward()) << "W did not move the camera";
 
   openMenu(10, 10);
   viewer->releaseKey(XK_w);  // the menu has the keyboard now
