@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "scene/geometry.h"
 #include "tools/image_import.h"
+#include "tools/vec_math.h"
 
 namespace {
 
@@ -23,25 +24,6 @@ namespace fs = std::filesystem;
 constexpr float kPlainGrey = 0.8f;
 // Image files larger than this are refused rather than read into memory.
 constexpr int64_t kMaxImageBytes = int64_t{512} << 20;
-
-Vec3 sub(Vec3 a, Vec3 b) {
-  return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-Vec3 add(Vec3 a, Vec3 b) {
-  return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-Vec3 cross(Vec3 a, Vec3 b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-float dot(Vec3 a, Vec3 b) {
-  return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-// Zero stays zero: a degenerate face gets no direction rather than NaN.
-Vec3 normalize(Vec3 v) {
-  const float len = std::sqrt(dot(v, v));
-  if (!(len > 0.0f)) return {0, 0, 0};
-  return {v.x / len, v.y / len, v.z / len};
-}
 
 std::string trim(const std::string& s) {
   const size_t a = s.find_first_not_of(" \t\r\n");

@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "scene/geometry.h"
+#include "tools/vec_math.h"
 
 namespace {
 
@@ -23,16 +24,6 @@ constexpr float kGroundRepeat = 32.0f; // world units per ground texture repeat
 constexpr float kGroundMargin = 4096.0f;  // the edge of the world stays out of sight
 
 constexpr int kTextureSize = 256;
-
-Vec3 sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 cross(Vec3 a, Vec3 b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 normalize(Vec3 v) {
-  const float len = std::sqrt(dot(v, v));
-  return {v.x / len, v.y / len, v.z / len};
-}
 
 struct Corner {
   Vec3 p;

@@ -10,18 +10,10 @@
 #include "scene/geometry.h"
 #include "tests/support/temp_dir.h"
 #include "tools/image_import.h"
+#include "tools/vec_math.h"
 
 namespace {
 
-Vec3 sub(Vec3 a, Vec3 b) {
-  return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-Vec3 cross(Vec3 a, Vec3 b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-float dot(Vec3 a, Vec3 b) {
-  return a.x * b.x + a.y * b.y + a.z * b.z;
-}
 
 // Counter-clockwise winding normal of triangle t: the viewer culls triangles it points at.
 Vec3 windingNormal(const GeneratedScene& g, size_t t) {
