@@ -4,7 +4,7 @@ TYPE    ?= RelWithDebInfo
 JOBS    ?= $(shell nproc)
 PREFIX  ?= /usr/local
 
-.PHONY: all deps configure build run test sanitize fuzz install package clean
+.PHONY: all deps configure build run test bench sanitize fuzz install package clean
 
 all: build
 
@@ -63,6 +63,11 @@ fuzz:
 	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzzer,$(FUZZ_TARGETS))
 	@scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_TARGETS)
+
+# Release build in build-bench/, scenes of 10k to 10M vertices made once, every figure printed
+# and written into docs/PERFORMANCE.md and docs/performance.png.
+bench: deps
+	JOBS=$(JOBS) scripts/bench.sh
 
 clean:
 	rm -rf build build-*

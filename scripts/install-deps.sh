@@ -8,7 +8,7 @@ packages=(
   libfltk1.3-dev
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0 libglu1-mesa-dev
   freeglut3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev gnuplot-nox
   libstb-dev libtinyobjloader-dev
   xvfb libx11-dev libxtst-dev
   locales

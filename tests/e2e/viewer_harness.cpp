@@ -22,9 +22,7 @@ namespace {
 
 constexpr const char* kViewerCaption = "Kessu Ejemplo 3 (Texture Coord Array)";
 
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double now() { return steadySeconds(); }
 
 ::Window findByCaption(Display* x, ::Window parent, const char* caption) {
   ::Window root, up, *children = nullptr;
@@ -65,6 +63,10 @@ int reportXError(Display* x, XErrorEvent* e) {
 }
 
 }  // namespace
+
+double steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 void sleepSeconds(double seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -146,6 +148,7 @@ ViewerProcess::ViewerProcess(PrivateDisplay& display, const std::string& stderrF
 
 void ViewerProcess::start(const std::string& executable) {
   const std::string errPath = (fs::path(folder_) / "viewer.stderr").string();
+  startedAt_ = now();
   pid_ = fork();
   if (pid_ == 0) {
     setenv("DISPLAY", display_.name().c_str(), 1);
@@ -163,7 +166,7 @@ ViewerProcess::~ViewerProcess() {
   }
 }
 
-bool ViewerProcess::waitForWindow(double seconds) {
+bool ViewerProcess::waitForWindow(double seconds, double poll) {
   Display* x = display_.x();
   const double deadline = now() + seconds;
   while (now() < deadline && running()) {
@@ -178,7 +181,7 @@ bool ViewerProcess::waitForWindow(double seconds) {
         return true;
       }
     }
-    sleepSeconds(0.05);
+    sleepSeconds(poll);
   }
   return false;
 }

@@ -47,8 +47,9 @@ class ViewerProcess {
   ViewerProcess(const ViewerProcess&) = delete;
   ViewerProcess& operator=(const ViewerProcess&) = delete;
 
-  // Waits for the top-level window with the viewer's caption to be mapped.
-  bool waitForWindow(double seconds = 10.0);
+  // Waits for the top-level window with the viewer's caption to be mapped, looking again
+  // every `poll` seconds.
+  bool waitForWindow(double seconds = 10.0, double poll = 0.05);
   ::Window window() const { return window_; }
   std::string caption() const;
   void clientSize(int& width, int& height) const;
@@ -93,6 +94,9 @@ class ViewerProcess {
   bool waitForPixelsOtherThan(RgbImage::Pixel colour, int pixels, double seconds,
                               RgbImage* last = nullptr);
 
+  // Steady-clock seconds at the moment just before the viewer was forked and exec'd.
+  double startedAt() const { return startedAt_; }
+
   bool running();
   // Waits for the process to end; false on time-out. `status` is its exit status, or
   // 128 + signal when a signal ended it.
@@ -106,6 +110,7 @@ class ViewerProcess {
   PrivateDisplay& display_;
   std::string folder_;
   pid_t pid_ = -1;
+  double startedAt_ = 0.0;
   ::Window window_ = 0;
   bool exited_ = false;
   int status_ = 0;
@@ -115,3 +120,6 @@ class ViewerProcess {
 inline constexpr RgbImage::Pixel kClearColour = {26, 51, 128};
 
 void sleepSeconds(double seconds);
+
+// Seconds on the steady clock, the one startedAt() reads.
+double steadySeconds();

@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# make bench: builds the benchmarks in Release, makes the benchmark scenes once, takes every
+# figure, and writes them into docs/PERFORMANCE.md with a plot in docs/performance.png.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build-bench
+jobs=${JOBS:-$(nproc)}
+sizes=(10000 100000 1000000 10000000)
+first_frame_scene=1000000
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$jobs" --target \
+  bench_scene bench_memory bench_first_frame texcoord-viewer texcoord-scene default_scene
+
+# Scenes are made once and kept until the generator changes (the 10M one is about 500 MB).
+scenes=()
+for n in "${sizes[@]}"; do
+  dir=$build/scenes/$n
+  if [[ ! $dir/.complete -nt $build/bin/texcoord-scene ]]; then
+    rm -rf "$dir" && mkdir -p "$dir"
+    "$build/bin/texcoord-scene" generate "$dir" --vertices "$n"
+    touch "$dir/.complete"
+  fi
+  scenes+=("$dir")
+done
+
+out=$build/bench-output.txt
+{
+  "$build/bin/bench_scene" "${scenes[@]}"
+  # Each memory figure in a fresh process of its own.
+  for dir in "${scenes[@]}"; do "$build/bin/bench_memory" "$dir"; done
+  "$build/bin/bench_first_frame" "default=$build/bin" "$build/scenes/$first_frame_scene"
+} 2>&1 | tee "$out"
+
+figures=$build/bench-figures.txt
+grep -E '^(bench|ratio|info) ' "$out" >"$figures"
+echo
+echo "make bench: $(grep -c -E '^(bench|ratio) ' "$figures") figures; writing docs/PERFORMANCE.md"
+
+# The value of one figure line ("bench NAME: VALUE UNIT" or "ratio NAME: VALUE"), or "n/a".
+value() {
+  awk -v key="$1" '{ name = $2; sub(/:$/, "", name) } name == key { print $3; found = 1; exit }
+                   END { if (!found) print "n/a" }' "$figures"
+}
+info() {
+  awk -v key="$1" '{ name = $2; sub(/:$/, "", name) }
+                   name == key { $1 = ""; $2 = ""; sub(/^ +/, ""); print; exit }' "$figures"
+}
+# "met" or "missed" for a ratio against its bound.
+verdict() {
+  awk -v v="$1" -v bound="$2" 'BEGIN { if (v == "n/a") print "not measured";
+                                        else print (v + 0 <= bound + 0) ? "met" : "missed" }'
+}
+label() {
+  awk -v n="$1" 'BEGIN { if (n >= 950000) printf "%dM", (n + 500000) / 1000000;
+                         else if (n >= 9500) printf "%dk", (n + 500) / 1000; else printf "%d", n }'
+}
+
+cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+cores=$(nproc)
+renderer=$(info gl_renderer)
+today=$(date -u +%Y-%m-%d)
+
+mkdir -p docs
+data=$build/bench-scaling.dat
+{
+  echo "# vertices load_ms read_ms frame_ms bare_ms loaded_MiB needed_MiB fixed_MiB"
+  for n in "${sizes[@]}"; do
+    l=$(label "$n")
+    vertices=$(info "scene_$l" | awk '{ print $1 }')
+    echo "$vertices $(value "load_$l") $(value "read_$l") $(value "frame_draw_$l")" \
+      "$(value "frame_bare_$l") $(value "memory_loaded_$l") $(value "memory_needed_$l")" \
+      "$(value "memory_fixed_$l")"
+  done
+} >"$data"
+
+gnuplot <<EOF
+set terminal pngcairo size 1100,460 font "DejaVu Sans,10"
+set output "docs/performance.png"
+set multiplot layout 1,2 title "texcoord-viewer scaling, $today, $renderer"
+set logscale xy
+set grid
+set key top left
+set xlabel "vertices"
+set format x "10^{%L}"
+set ylabel "milliseconds (median)"
+set title "Loading and drawing"
+plot "$data" using 1:2 with linespoints lw 2 pt 7 title "load (loadSceneGeometry)", \
+     "" using 1:3 with linespoints lw 2 pt 6 dt 2 title "read the five files", \
+     "" using 1:4 with linespoints lw 2 pt 5 title "frame (drawScene + glFinish)", \
+     "" using 1:5 with linespoints lw 2 pt 4 dt 2 title "bare glDrawArrays frame"
+set ylabel "MiB"
+set title "Peak resident memory after loading"
+plot "$data" using 1:(\$6-\$8) with linespoints lw 2 pt 7 title "peak minus the driver's fixed cost", \
+     "" using 1:7 with linespoints lw 2 pt 6 dt 2 title "56 bytes a vertex + textures"
+unset multiplot
+EOF
+
+scaling_rows=$(awk 'NR > 1 { printf "| %d | %s | %s | %s | %s | %.1f | %.1f |\n", $1, $2, $3, $4, $5, $6 - $8, $7 }' "$data")
+
+cat >docs/PERFORMANCE.md <<EOF
+# Performance
+
+Written by \`make bench\` on $today.
+
+- CPU: $cpu, $cores threads
+- GL renderer: $renderer (Mesa, offscreen through EGL surfaceless for the in-process figures,
+  GLX under Xvfb for the first frame)
+- Scenes: \`texcoord-scene generate DIR --vertices N\` for N of about 10k, 100k, 1M and 10M
+  (kept in build-bench/scenes/), drawn from the start camera in a 312 x 213 viewport, the
+  viewer's client area at start-up.
+
+Times are medians of 5 runs (Google Benchmark repetitions; 5 viewer starts for the first
+frame), wall-clock, with every file in the page cache. Ratios are lower-is-better.
+
+## Targets
+
+| Comparison | Value | Target | |
+|---|---|---|---|
+| load_vs_read at 1M | $(value load_vs_read_1M) | <= 1.2 | $(verdict "$(value load_vs_read_1M)" 1.2) |
+| load_vs_read at 10M | $(value load_vs_read_10M) | <= 1.2 | $(verdict "$(value load_vs_read_10M)" 1.2) |
+| frame_vs_bare at 1M | $(value frame_vs_bare_1M) | <= 1.05 | $(verdict "$(value frame_vs_bare_1M)" 1.05) |
+| memory_vs_needed at 1M | $(value memory_vs_needed_1M) | <= 1.15 | $(verdict "$(value memory_vs_needed_1M)" 1.15) |
+| memory_vs_needed at 10M | $(value memory_vs_needed_10M) | <= 1.15 | $(verdict "$(value memory_vs_needed_10M)" 1.15) |
+
+## Scaling
+
+| Vertices | Load (ms) | Read only (ms) | Frame (ms) | Bare frame (ms) | Peak after load minus fixed (MiB) | Arrays + textures (MiB) |
+|---|---|---|---|---|---|---|
+$scaling_rows
+
+The driver's fixed cost (a context that has drawn one triangle) is $(value memory_fixed_1M) MiB
+of resident memory; drawing the first frame of the scene adds
+$(awk -v a="$(value memory_drawn_1M)" -v b="$(value memory_loaded_1M)" 'BEGIN { printf "%.1f", a - b }') MiB at 1M
+and $(awk -v a="$(value memory_drawn_10M)" -v b="$(value memory_loaded_10M)" 'BEGIN { printf "%.1f", a - b }') MiB at 10M: the driver's own buffers, not a copy of the arrays.
+
+![Load, frame and memory against vertices](performance.png)
+
+## Start-up to the first frame
+
+| Scene | Exec to first presented frame (ms) |
+|---|---|
+| default village, $(info first_frame_scene_default) | $(value first_frame_default) |
+| 1M, $(info first_frame_scene_1M) | $(value first_frame_1M) |
+
+## How each figure is taken
+
+- **load_vs_read**: \`loadSceneGeometry(folderSource(dir), problem)\` (five files into the
+  arrays, colours whitened, batches built, arrays freed again) against a loop that opens each
+  of the same five files, \`calloc\`s its length and fills it with one \`read\`, then frees
+  it. Both run with glibc's mmap threshold pinned at its start-up value of 128 KiB, so every
+  large array lands on fresh zero pages as in the viewer's single start-up; without the pin,
+  glibc raises the threshold after each free and later rounds are served from recycled,
+  memset heap.
+- **frame_vs_bare**: \`drawScene\` (one \`glDrawArrays\` per batch, state set and cleared per
+  batch) against a loop of \`glClear\` + one \`glDrawArrays\` over all vertices with the four
+  pointers and the first slot's texture set once outside the loop; same offscreen context,
+  viewport, start camera and textures; each frame ends with \`glFinish\`.
+- **memory_vs_needed**: in a fresh process per scene, VmHWM after the context has drawn one
+  triangle (the driver's fixed cost) and again after start-up's loading (fixed GL state, the
+  three textures, the geometry); the difference against 56 bytes a vertex plus what GL reports
+  for the textures' mipmap chains. The last third of the texture-coordinate buffer and all but
+  the first entries of the batch table are never written, so they never become resident.
+- **first_frame**: \`bench_first_frame\` starts the unchanged viewer in a program folder of its
+  own (the scene hard-linked in) under a private Xvfb and grabs the window every millisecond
+  with XGetImage; the first grab that shows the clear colour is the first swapped frame
+  (before it the window is black). One unmeasured start warms the page cache.
+
+## All figures
+
+\`\`\`
+$(grep -E '^(bench|ratio) ' "$figures")
+\`\`\`
+EOF
+echo "make bench: wrote docs/PERFORMANCE.md and docs/performance.png"
