@@ -46,27 +46,35 @@ bool linkScene(const std::string& from, const std::string& to) {
   return true;
 }
 
-// Seconds from exec to the first grab that shows a drawn frame; negative on failure.
-double firstFrameSeconds(PrivateDisplay& display, const std::string& scene) {
+struct StartTimes {
+  double window = -1;  // exec to the window mapped
+  double frame = -1;   // exec to the first drawn frame on screen; negative on failure
+};
+
+StartTimes startTimes(PrivateDisplay& display, const std::string& scene) {
+  StartTimes times;
   TempDir folder;
-  if (!linkScene(scene, folder.path())) return -1;
+  if (!linkScene(scene, folder.path())) return times;
   ViewerProcess viewer(display, folder.path());
   if (!viewer.waitForWindow(kTimeoutSeconds, kPollSeconds)) {
     std::fprintf(stderr, "bench_first_frame: no window for %s\n%s", scene.c_str(),
                  viewer.stderrText().c_str());
-    return -1;
+    return times;
   }
+  times.window = steadySeconds() - viewer.startedAt();
   const double deadline = viewer.startedAt() + kTimeoutSeconds;
   while (steadySeconds() < deadline && viewer.running()) {
     const RgbImage image = viewer.grab();
     const int total = image.width * image.height;
-    if (total > 0 && total - image.countDifferent(kClearColour) >= kClearPixels)
-      return steadySeconds() - viewer.startedAt();
+    if (total > 0 && total - image.countDifferent(kClearColour) >= kClearPixels) {
+      times.frame = steadySeconds() - viewer.startedAt();
+      return times;
+    }
     sleepSeconds(kPollSeconds);
   }
   std::fprintf(stderr, "bench_first_frame: no frame drawn for %s\n%s", scene.c_str(),
                viewer.stderrText().c_str());
-  return -1;
+  return times;
 }
 
 double median(std::vector<double> values) {
@@ -103,17 +111,20 @@ int main(int argc, char** argv) {
   for (const auto& [name, scene] : scenes) {
     printInfo("first_frame_scene_" + name, std::to_string(sceneVertices(scene)) + " vertices");
     // One run unmeasured, so the binary and the scene are in the page cache as for the rest.
-    firstFrameSeconds(display, scene);
-    std::vector<double> times;
+    startTimes(display, scene);
+    std::vector<double> windows, frames;
     for (int r = 0; r < runs; ++r) {
-      const double t = firstFrameSeconds(display, scene);
-      if (t < 0) {
+      const StartTimes t = startTimes(display, scene);
+      if (t.frame < 0) {
         ++failures;
         break;
       }
-      times.push_back(t);
+      windows.push_back(t.window);
+      frames.push_back(t.frame);
     }
-    if (!times.empty()) printFigure("first_frame_" + name, median(times) * 1e3, "ms");
+    if (frames.empty()) continue;
+    printFigure("first_window_" + name, median(windows) * 1e3, "ms");
+    printFigure("first_frame_" + name, median(frames) * 1e3, "ms");
   }
   return failures == 0 ? 0 : 1;
 }

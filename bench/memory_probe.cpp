@@ -45,7 +45,8 @@ double textureBytes(GLuint name) {
     if (width <= 0 || height <= 0) break;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_COMPRESSED, &compressed);
     GLint size = width * height * 4;
-    if (compressed) glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_COMPRESSED_IMAGE_SIZE_ARB, &size);
+    if (compressed)
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_COMPRESSED_IMAGE_SIZE_ARB, &size);
     bytes += size;
   }
   glBindTexture(GL_TEXTURE_2D, 0);
@@ -115,6 +116,7 @@ int main(int argc, char** argv) {
 
   printFigure("memory_fixed_" + label, fixed / kMiB, "MiB");
   printFigure("memory_needed_" + label, needed / kMiB, "MiB");
+  printFigure("memory_textures_" + label, textures / 1024.0, "KiB");
   printFigure("memory_loaded_" + label, loaded / kMiB, "MiB");
   printFigure("memory_drawn_" + label, drawn / kMiB, "MiB");
   printRatio("memory_vs_needed_" + label, (loaded - fixed) / needed);

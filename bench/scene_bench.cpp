@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -20,7 +21,10 @@
 #include "app/frmMain.h"
 #include "bench/figures.h"
 #include "render/scene_renderer.h"
+#include "scene/texture_loader.h"
 #include "tests/gl/offscreen_context.h"
+#include "tests/support/temp_dir.h"
+#include "tools/scene_generator.h"
 
 namespace {
 
@@ -205,6 +209,66 @@ void benchFrame(benchmark::State& state, const SceneCase& scene) {
   glDisable(GL_TEXTURE_2D);
 }
 
+// A texture file of the village's own kind (bricks at 24 bits, roof tiles at 32), tiled to
+// `size` x `size` pixels.
+struct TextureCase {
+  std::string path;
+  int size;
+  int bits;
+  std::string label;
+};
+
+TextureCase writeTexture(const TempDir& folder, int size, int bits) {
+  const TgaImage tile = bits == 24 ? brickTexture() : roofTexture();
+  const size_t bytes = static_cast<size_t>(bits / 8);
+  TgaImage image;
+  image.width = image.height = size;
+  image.bitsPerPixel = bits;
+  image.pixels.resize(static_cast<size_t>(size) * size * bytes);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x)
+      for (size_t c = 0; c < bytes; ++c)
+        image.pixels[(static_cast<size_t>(y) * size + x) * bytes + c] =
+            tile.pixels[(static_cast<size_t>(y % tile.height) * tile.width + x % tile.width) *
+                            bytes + c];
+  const std::string label = std::to_string(size) + "_" + std::to_string(bits);
+  const std::string name = "texture_" + label + ".tga";
+  const std::vector<uint8_t> file = encodeTga(image);
+  folder.write(name, file);
+  return {folder.file(name), size, bits, label};
+}
+
+void ignoreLog(const std::string&) {}
+
+// Makes a texture with `make`, waits for GL to finish with it and deletes it again; false,
+// with the benchmark stopped, when no texture was made.
+template <class Make>
+bool makeTexture(benchmark::State& state, Make make) {
+  const GLuint name = static_cast<GLuint>(make());
+  glFinish();
+  if (name == 0) {
+    state.SkipWithError("no texture made");
+    return false;
+  }
+  glDeleteTextures(1, &name);
+  return true;
+}
+
+// loadTextureTGA whole (the file read, the parse, the compressed mipmapped upload) against the
+// upload alone of the same image parsed beforehand.
+void benchTexture(benchmark::State& state, const TextureCase& texture) {
+  std::vector<uint8_t> file(static_cast<size_t>(std::max<int64_t>(0, platform::fileLength(texture.path))));
+  platform::readBlock(texture.path, file.data(), file.size());
+  const TgaParse parse = parseTga(file.data(), file.size());
+  if (parse.outcome != TgaOutcome::kImage) {
+    state.SkipWithError(("cannot parse " + texture.path + ": " + parse.reason).c_str());
+    return;
+  }
+  runPairs(
+      state, [&] { return makeTexture(state, [&] { return loadTextureTGA(texture.path, ignoreLog); }); },
+      [&] { return makeTexture(state, [&] { return uploadTexture(parse.image, ignoreLog); }); });
+}
+
 // Collects the medians over the repetitions: the benchmark's time and its counters.
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
@@ -213,7 +277,10 @@ class MedianReporter : public benchmark::ConsoleReporter {
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
+      if (run.error_occurred) {
+        failed = true;
+        continue;
+      }
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       // Without repetitions there is no median; the single run stands for it.
       const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
@@ -230,16 +297,17 @@ class MedianReporter : public benchmark::ConsoleReporter {
     std::map<std::string, double> counters;
   };
   std::map<std::string, Figures> medians;  // by benchmark name
+  bool failed = false;                      // a benchmark stopped with an error
 };
 
-void registerCase(const std::string& name,
-                  void (*fn)(benchmark::State&, const SceneCase&), const SceneCase& scene,
-                  bool pairs) {
+template <class Case>
+void registerCase(const std::string& name, void (*fn)(benchmark::State&, const Case&),
+                  const Case& scene, bool manualTime) {
   auto* b = benchmark::RegisterBenchmark(name.c_str(), fn, scene)
                 ->Unit(benchmark::kMillisecond)
                 ->Repetitions(kRepetitions)
                 ->ReportAggregatesOnly(true);
-  if (pairs)
+  if (manualTime)
     b->UseManualTime();
   else
     b->UseRealTime();
@@ -306,7 +374,7 @@ int main(int argc, char** argv) {
         printFigure(batches->first, batches->second.ms, "ms");
     }
     std::fflush(stdout);
-    _exit(reporter.medians.empty() ? 1 : 0);
+    _exit(reporter.failed ? 1 : 0);
   }
   int status = 0;
   waitpid(child, &status, 0);
@@ -322,6 +390,11 @@ int main(int argc, char** argv) {
   }
   printInfo("gl_renderer", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   for (const SceneCase& s : scenes) registerCase("frame_pairs_" + s.label, benchFrame, s, true);
+  TempDir textureFolder;
+  std::vector<TextureCase> textures;
+  for (const int size : {256, 1024})
+    for (const int bits : {24, 32}) textures.push_back(writeTexture(textureFolder, size, bits));
+  for (const TextureCase& t : textures) registerCase("texture_pairs_" + t.label, benchTexture, t, true);
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   releaseViewer();
@@ -329,5 +402,8 @@ int main(int argc, char** argv) {
   for (const SceneCase& s : scenes)
     printPair(reporter, "frame_pairs_" + s.label, "frame_draw_" + s.label,
               "frame_bare_" + s.label, "frame_vs_bare_" + s.label);
-  return loadsOk && !reporter.medians.empty() ? 0 : 1;
+  for (const TextureCase& t : textures)
+    printPair(reporter, "texture_pairs_" + t.label, "texture_load_" + t.label,
+              "texture_upload_" + t.label, "texture_load_vs_upload_" + t.label);
+  return loadsOk && !reporter.failed ? 0 : 1;
 }

@@ -8,7 +8,7 @@ if(NOT rc EQUAL 0)
 endif()
 foreach(line "bench load_10k: [0-9.e+-]+ ms" "bench read_10k: [0-9.e+-]+ ms"
              "ratio load_vs_read_10k: [0-9.]+" "bench frame_draw_10k: [0-9.e+-]+ ms"
-             "ratio frame_vs_bare_10k: [0-9.]+")
+             "ratio frame_vs_bare_10k: [0-9.]+" "bench texture_load_256_24: [0-9.e+-]+ ms")
   if(NOT out MATCHES "(^|\n)${line}\n")
     message(FATAL_ERROR "bench_scene did not print a line like '${line}'")
   endif()

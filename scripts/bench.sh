@@ -139,29 +139,61 @@ and $(awk -v a="$(value memory_drawn_10M)" -v b="$(value memory_loaded_10M)" 'BE
 
 ## Start-up to the first frame
 
-| Scene | Exec to first presented frame (ms) |
-|---|---|
-| default village, $(info first_frame_scene_default) | $(value first_frame_default) |
-| 1M, $(info first_frame_scene_1M) | $(value first_frame_1M) |
+| Scene | Exec to window mapped (ms) | Exec to first presented frame (ms) |
+|---|---|---|
+| default village, $(info first_frame_scene_default) | $(value first_window_default) | $(value first_frame_default) |
+| 1M, $(info first_frame_scene_1M) | $(value first_window_1M) | $(value first_frame_1M) |
+
+Up to the mapped window the time is the process start, FLTK, GLX and Mesa's llvmpipe
+initialisation; after it come the three textures, the scene and the first frame, which
+includes compiling the driver's vertex and fragment programs.
+
+## Textures
+
+| Image | loadTextureTGA (ms) | Upload alone (ms) | Ratio |
+|---|---|---|---|
+| 256 x 256, 24 bits | $(value texture_load_256_24) | $(value texture_upload_256_24) | $(value texture_load_vs_upload_256_24) |
+| 256 x 256, 32 bits | $(value texture_load_256_32) | $(value texture_upload_256_32) | $(value texture_load_vs_upload_256_32) |
+| 1024 x 1024, 24 bits | $(value texture_load_1024_24) | $(value texture_upload_1024_24) | $(value texture_load_vs_upload_1024_24) |
+| 1024 x 1024, 32 bits | $(value texture_load_1024_32) | $(value texture_upload_1024_32) | $(value texture_load_vs_upload_1024_32) |
+
+loadTextureTGA is the file read, the parse and the upload, timed to \`glFinish\`; the upload
+alone is \`uploadTexture\` of the same image parsed beforehand: \`gluBuild2DMipmaps\` scaling the
+whole mipmap chain on the host and the driver storing each level in the compressed internal
+format, which Mesa compresses on the host (the village's three textures with their chains
+take $(value memory_textures_1M) KiB in GL). The upload is nearly all of the cost; the file
+read and the parse add the few per cent of the ratio.
 
 ## How each figure is taken
 
 - **load_vs_read**: \`loadSceneGeometry(folderSource(dir), problem)\` (five files into the
   arrays, colours whitened, batches built, arrays freed again) against a loop that opens each
   of the same five files, \`calloc\`s its length and fills it with one \`read\`, then frees
-  it. Both run with glibc's mmap threshold pinned at its start-up value of 128 KiB, so every
-  large array lands on fresh zero pages as in the viewer's single start-up; without the pin,
-  glibc raises the threshold after each free and later rounds are served from recycled,
-  memset heap.
+  it. Each iteration runs one of each back to back, so both see the same load from the rest
+  of the machine. They run in a child process whose heap is as fresh as the viewer's at
+  start-up, with glibc's mmap threshold pinned at its start-up value of 128 KiB, so every
+  large array lands on fresh zero pages as in the viewer's single load; left adaptive, the
+  threshold rises after each free and later rounds get recycled heap that calloc must clear.
+  Below about 100k vertices the arrays are smaller than that threshold and come from the heap,
+  so the small scenes' ratios say more about glibc than about the loader.
+- **batches**: \`buildBatches\` alone on a loaded scene: the whole of the loader's own work
+  beyond the reads.
 - **frame_vs_bare**: \`drawScene\` (one \`glDrawArrays\` per batch, state set and cleared per
-  batch) against a loop of \`glClear\` + one \`glDrawArrays\` over all vertices with the four
-  pointers and the first slot's texture set once outside the loop; same offscreen context,
-  viewport, start camera and textures; each frame ends with \`glFinish\`.
+  batch) against a frame of \`glClear\` and one \`glDrawArrays\` over all vertices with the
+  first slot's texture (its few state calls put back what drawScene clears); same offscreen
+  context, viewport, start camera and textures; each frame ends with \`glFinish\`, and each
+  iteration draws one of each back to back. Frames run in the parent process with glibc's
+  threshold left adaptive, as in the viewer: Mesa allocates and frees vertex buffers on every
+  draw, and a pinned threshold would make each of them fresh pages (that alone showed as a
+  ratio of 1.25 at 1M).
 - **memory_vs_needed**: in a fresh process per scene, VmHWM after the context has drawn one
   triangle (the driver's fixed cost) and again after start-up's loading (fixed GL state, the
   three textures, the geometry); the difference against 56 bytes a vertex plus what GL reports
   for the textures' mipmap chains. The last third of the texture-coordinate buffer and all but
   the first entries of the batch table are never written, so they never become resident.
+- **texture_load**: bricks at 24 bits and roof tiles at 32, from the village generator, tiled
+  to 256 x 256 and 1024 x 1024 and written as uncompressed TGA files; each texture is deleted
+  again outside the timing.
 - **first_frame**: \`bench_first_frame\` starts the unchanged viewer in a program folder of its
   own (the scene hard-linked in) under a private Xvfb and grabs the window every millisecond
   with XGetImage; the first grab that shows the clear colour is the first swapped frame
