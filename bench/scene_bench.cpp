@@ -30,8 +30,9 @@ namespace {
 
 // Medians of this many runs make every figure.
 constexpr int kRepetitions = 5;
-// glibc's mmap threshold in a process that has freed no large block yet.
-constexpr int kFreshProcessMmapThreshold = 128 * 1024;
+// Blocks from one page up come straight from mmap: fresh zero pages, like every array of the
+// viewer's single load (small ones there come from the heap's untouched top).
+constexpr int kFreshPagesThreshold = 4096;
 
 struct SceneCase {
   std::string folder;
@@ -348,10 +349,9 @@ int main(int argc, char** argv) {
     printInfo("scene_" + s.label, std::to_string(s.vertices) + " vertices");
   }
 
-  // Loading runs in a child process of its own, with a heap as fresh as the viewer's at
-  // start-up and glibc's mmap threshold pinned at its start-up value: every large array then
-  // lands on fresh zero pages as in the viewer's one load. Left adaptive, the threshold rises
-  // after each free, and later rounds would get recycled heap that calloc must clear.
+  // Loading runs in a child process of its own, away from the driver's heap, with every array
+  // on fresh zero pages as in the viewer's one load. Left to itself, glibc raises its mmap
+  // threshold after each free, and later rounds would get recycled heap that calloc clears.
   std::fflush(stdout);
   const pid_t child = fork();
   if (child < 0) {
@@ -359,7 +359,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (child == 0) {
-    mallopt(M_MMAP_THRESHOLD, kFreshProcessMmapThreshold);
+    mallopt(M_MMAP_THRESHOLD, kFreshPagesThreshold);
     for (const SceneCase& s : scenes) {
       registerCase("load_pairs_" + s.label, benchLoad, s, true);
       registerCase("batches_" + s.label, benchBatches, s, false);

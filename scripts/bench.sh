@@ -137,6 +137,29 @@ and $(awk -v a="$(value memory_drawn_10M)" -v b="$(value memory_loaded_10M)" 'BE
 
 ![Load, frame and memory against vertices](performance.png)
 
+At 10M the village is about 31 000 units deep, three times the far plane, so most of it is
+clipped before rasterisation and the frame time grows more slowly than the vertex count.
+
+## What the figures say
+
+- Loading costs what reading the same bytes costs, at every size. The loader already reads
+  each file with one \`read\` straight into its \`calloc\`ed array and copies nothing; its
+  only work of its own, \`buildBatches\` (whitening the colours and finding the runs), is
+  $(value batches_1M) ms at 1M, a few per cent of the load. Both the load and the bare read
+  are dominated by the kernel faulting in fresh zero pages (about 0.8 GB/s on this virtual
+  machine, where a copy from the page cache alone runs at about 10 GB/s). Tried by hand at
+  1M: reading into \`MADV_HUGEPAGE\` memory was slower (71 ms against 44 ms), and
+  \`MAP_POPULATE\` faster (37 ms) but it would make the never-written batch table and the
+  spare third of the texture-coordinate buffer resident, 16 more bytes a vertex, past the
+  memory target.
+- A frame costs what one bare \`glDrawArrays\` of the same arrays costs: three batches, each
+  a handful of state calls and one draw; nothing per vertex on the host.
+- Memory after loading is under the 56 bytes a vertex, because 4 of them (the last third of
+  each texture-coordinate slot) and the batch table beyond its first entries are never
+  written and so never become resident.
+- So nothing in the program was changed for speed: no figure is over its target, and the one
+  candidate, a tighter batch pass, would save at most a per cent of a load.
+
 ## Start-up to the first frame
 
 | Scene | Exec to window mapped (ms) | Exec to first presented frame (ms) |
@@ -170,12 +193,10 @@ read and the parse add the few per cent of the ratio.
   arrays, colours whitened, batches built, arrays freed again) against a loop that opens each
   of the same five files, \`calloc\`s its length and fills it with one \`read\`, then frees
   it. Each iteration runs one of each back to back, so both see the same load from the rest
-  of the machine. They run in a child process whose heap is as fresh as the viewer's at
-  start-up, with glibc's mmap threshold pinned at its start-up value of 128 KiB, so every
-  large array lands on fresh zero pages as in the viewer's single load; left adaptive, the
-  threshold rises after each free and later rounds get recycled heap that calloc must clear.
-  Below about 100k vertices the arrays are smaller than that threshold and come from the heap,
-  so the small scenes' ratios say more about glibc than about the loader.
+  of the machine. They run in a child process away from the driver's heap, with glibc's mmap
+  threshold pinned at one page, so that every array of both lands on fresh zero pages as in
+  the viewer's single load; left adaptive, the threshold rises after each free and later
+  rounds get recycled heap that calloc must clear (the 10k scene then showed 1.4).
 - **batches**: \`buildBatches\` alone on a loaded scene: the whole of the loader's own work
   beyond the reads.
 - **frame_vs_bare**: \`drawScene\` (one \`glDrawArrays\` per batch, state set and cleared per
