@@ -66,7 +66,8 @@ fuzz:
 
 # Release build in build-bench/, scenes of 10k to 10M vertices made once, every figure printed
 # and written into docs/PERFORMANCE.md and docs/performance.png.
-bench: deps
+bench:
+	@scripts/install-deps.sh bench
 	JOBS=$(JOBS) scripts/bench.sh
 
 clean:

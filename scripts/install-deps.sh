@@ -8,7 +8,7 @@ packages=(
   libfltk1.3-dev
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0 libglu1-mesa-dev
   freeglut3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev gnuplot-nox
+  libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev libtinyobjloader-dev
   xvfb libx11-dev libxtst-dev
   locales
@@ -17,6 +17,7 @@ packages=(
 for group in "$@"; do
   case $group in
     fuzz) packages+=(clang libclang-rt-14-dev) ;;  # make fuzz: clang with libFuzzer
+    bench) packages+=(gnuplot-nox) ;;                # make bench: the plot in docs/
     *) packages+=("$group") ;;
   esac
 done
