@@ -213,8 +213,8 @@ read and the parse add the few per cent of the ratio.
   for the textures' mipmap chains. The last third of the texture-coordinate buffer and all but
   the first entries of the batch table are never written, so they never become resident.
 - **texture_load**: bricks at 24 bits and roof tiles at 32, from the village generator, tiled
-  to 256 x 256 and 1024 x 1024 and written as uncompressed TGA files; each texture is deleted
-  again outside the timing.
+  to 256 x 256 and 1024 x 1024 and written as uncompressed TGA files; each iteration makes
+  one texture each way back to back, and deletes each within its own timing.
 - **first_frame**: \`bench_first_frame\` starts the unchanged viewer in a program folder of its
   own (the scene hard-linked in) under a private Xvfb and grabs the window every millisecond
   with XGetImage; the first grab that shows the clear colour is the first swapped frame
