@@ -59,6 +59,18 @@ bool parseCount(const char* text, long long& value) {
   return errno == 0 && end != text && *end == '\0' && value > 0;
 }
 
+// Makes the output folder and any folder above it; says why on stderr when it cannot.
+bool makeFolder(const std::string& folder) {
+  std::error_code made;
+  std::filesystem::create_directories(folder, made);
+  if (made) {
+    std::fprintf(stderr, "texcoord-scene: cannot make %s: %s\n", folder.c_str(),
+                 made.message().c_str());
+    return false;
+  }
+  return true;
+}
+
 int generate(int argc, char** argv) {
   if (argc < 3) {
     printUsage(stderr);
@@ -79,6 +91,7 @@ int generate(int argc, char** argv) {
         isHouses ? static_cast<int>(std::min<long long>(value, 1 << 28)) : housesForVertices(value);
     ++i;
   }
+  if (!makeFolder(folder)) return kExitFailed;
   const GeneratedScene scene = generateVillage(houses);
   std::string error;
   if (!writeSceneFolder(scene, folder, error)) {
@@ -146,13 +159,7 @@ int importObjCommand(int argc, char** argv) {
   }
   for (const std::string& w : scene.warnings)
     std::fprintf(stderr, "texcoord-scene: warning: %s\n", w.c_str());
-  std::error_code made;
-  std::filesystem::create_directories(folder, made);
-  if (made) {
-    std::fprintf(stderr, "texcoord-scene: cannot make %s: %s\n", folder.c_str(),
-                 made.message().c_str());
-    return kExitFailed;
-  }
+  if (!makeFolder(folder)) return kExitFailed;
   if (!writeImportedScene(scene, folder, error)) {
     std::fprintf(stderr, "texcoord-scene: cannot write the scene: %s\n", error.c_str());
     return kExitFailed;

@@ -1,11 +1,13 @@
 #include "tools/tga_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
+constexpr size_t kHeaderBytes = 18;
 constexpr uint8_t kTypeTrueColor = 2;
 constexpr uint8_t kAlphaBits32 = 8;
 
@@ -17,13 +19,13 @@ void put16(std::vector<uint8_t>& out, size_t at, int value) {
 }  // namespace
 
 std::vector<uint8_t> encodeTga(const TgaImage& image) {
-  std::vector<uint8_t> out(18, 0);
+  std::vector<uint8_t> out(kHeaderBytes + image.pixels.size(), 0);
   out[2] = kTypeTrueColor;
   put16(out, 12, image.width);
   put16(out, 14, image.height);
   out[16] = static_cast<uint8_t>(image.bitsPerPixel);
   out[17] = image.bitsPerPixel == 32 ? kAlphaBits32 : 0;
-  out.insert(out.end(), image.pixels.begin(), image.pixels.end());
+  std::copy(image.pixels.begin(), image.pixels.end(), out.begin() + kHeaderBytes);
   return out;
 }
 

@@ -143,6 +143,10 @@ TEST(SceneTool, GenerateWritesACompleteSceneAndRejectsBadOptions) {
   EXPECT_GT(vertexBytes, 12u * (5000u - kVerticesPerHouse));
   EXPECT_EQ(std::filesystem::file_size(dir.file("TexCoords.sng")), vertexBytes / 12 * 8);
 
+  // A folder that does not exist yet is made, with the folders above it.
+  ASSERT_EQ(runTool("generate '" + dir.file("new/scene") + "'"), 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("new/scene/Vertices.sng")));
+
   EXPECT_NE(runTool("generate '" + dir.path() + "' --vertices many"), 0);
   EXPECT_NE(runTool("frobnicate"), 0);
 }
