@@ -98,6 +98,8 @@ class ViewerProcess {
   double startedAt() const { return startedAt_; }
 
   bool running();
+  // The process id, for reading its /proc entries.
+  pid_t pid() const { return pid_; }
   // Waits for the process to end; false on time-out. `status` is its exit status, or
   // 128 + signal when a signal ended it.
   bool waitForExit(double seconds, int& status);

@@ -126,6 +126,55 @@ std::vector<TgaCase> buildCases() {
   failed("EmptyFile", cutTo(patternFixture(2, 4, 4, 24), 0),
          "only 0 bytes, fewer than the 18 of a TGA header");
 
+  // Further bad and odd files. Every other type and depth is swept in bad_input_test.cpp.
+  failed("HeightZero", withHeader(patternFixture(2, 4, 4, 24), [](TgaHeader& h) { h.height = 0; }),
+         "image size is zero or negative (width 4, height 0)");
+  failed("BothSignBitsSet", withHeader(headerOnly(2, 4, 4, 32), [](TgaHeader& h) {
+           h.width = -1;
+           h.height = INT16_MIN;
+         }),
+         "image size is zero or negative (width -1, height -32768)");
+  failed("LargerThanThirtyTwoBitsAt24Bits", headerOnly(2, INT16_MAX, INT16_MAX, 24),
+         "image of 32767 x 32767 pixels at 24 bits is too large");
+  // Grey is widened to three bytes a pixel, so the size GL gets is three times the file's.
+  failed("GreyLargerThanThirtyTwoBitsOnceWidened", headerOnly(3, INT16_MAX, INT16_MAX, 8),
+         "image of 32767 x 32767 pixels at 8 bits is too large");
+  failed("SeventeenBytes", cutTo(patternFixture(2, 4, 4, 24), 17),
+         "only 17 bytes, fewer than the 18 of a TGA header");
+  image("HeaderOnly32BitsIsAllTransparentBlack", headerOnly(2, 3, 2, 32), 3, 2, kFormatBgra,
+        {{0, 0, {0, 0, 0, 0}}, {2, 1, {0, 0, 0, 0}}});
+  // The file ends inside the first row, inside its third pixel.
+  image("TruncatedInsideAPixel", cutTo(patternFixture(2, 4, 4, 24), 18 + 7), 4, 4, kFormatBgr,
+        {{1, 0, {patternByte(1, 0, 0), patternByte(1, 0, 1), patternByte(1, 0, 2)}},
+         {2, 0, {patternByte(2, 0, 0), 0, 0}},
+         {3, 0, kZeroBgr},
+         {0, 3, kZeroBgr}});
+  {
+    // An ID field that runs past the end of the file: no pixel bytes are left.
+    TgaFixture f = cutTo(patternFixture(2, 4, 4, 24), 18 + 100);
+    f.idField.assign(255, 0xEE);
+    image("IdFieldLongerThanTheFile", f, 4, 4, kFormatBgr, {{0, 0, kZeroBgr}, {3, 3, kZeroBgr}});
+  }
+  {
+    // ID field, a colour map of 16-bit entries and top-left origin together, at 32 bits.
+    TgaFixture f = patternFixture(2, 3, 2, 32);
+    f.idField.assign(7, 0xEE);
+    f.header.colourMapType = 1;
+    f.header.colourMapLength = 5;
+    f.header.colourMapEntryBits = 16;
+    f.colourMap.assign(10, 0xDD);
+    f.header.descriptor |= kTgaTopOrigin;
+    auto probe = [](int x, int fileRow) {
+      std::vector<uint8_t> b;
+      for (int c = 0; c < 4; ++c) b.push_back(patternByte(x, fileRow, c));
+      return PixelProbe{x, 1 - fileRow, b};
+    };
+    image("IdFieldColourMapAndTopOriginAt32Bits", f, 3, 2, kFormatBgra,
+          {probe(0, 0), probe(2, 0), probe(1, 1)});
+  }
+  image("OddWidthAt32Bits", patternFixture(2, 3, 5, 32), 3, 5, kFormatBgra,
+        cornerProbes(3, 5, 4));
+
   passedOver("RunLengthType10", patternFixture(10, 4, 4, 24));
   passedOver("ColourMappedType1", patternFixture(1, 4, 4, 8));
   passedOver("NoImageType0", patternFixture(0, 4, 4, 24));

@@ -17,7 +17,9 @@
 #include "app/frmMain.h"
 #include "render/scene_renderer.h"
 #include "scene/geometry.h"
+#include "scene/texture_loader.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tga_cases.h"
 
 namespace fs = std::filesystem;
 
@@ -284,6 +286,32 @@ TEST(BadInput, LogThatCannotBeWritten) {
     } else {
       EXPECT_TRUE(fs::is_directory(program.file("Log.txt")) ||
                   fs::is_symlink(program.file("Log.txt")));
+    }
+  }
+}
+
+// Every image type but 2 and 3 is passed over without a log line; every depth but 24 and 32
+// (type 2) or 8 (type 3) takes the error path with its reason.
+TEST(BadInput, EveryUnsupportedTypeAndDepth) {
+  TempDir dir;
+  const std::string path = dir.file("wall.tga");
+  for (int type = 0; type < 256; ++type) {
+    if (type == kTgaTrueColour || type == kTgaGrey) continue;
+    dir.write("wall.tga", patternFixture(static_cast<uint8_t>(type), 4, 4, 24).encode());
+    RecordedLog log;
+    EXPECT_EQ(loadTextureTGA(path, log.sink()), 0) << "type " << type;
+    EXPECT_TRUE(log.lines.empty()) << "type " << type;
+  }
+  for (const uint8_t type : {kTgaTrueColour, kTgaGrey}) {
+    for (int depth = 0; depth < 256; ++depth) {
+      const bool supported = type == kTgaGrey ? depth == 8 : depth == 24 || depth == 32;
+      if (supported) continue;
+      dir.write("wall.tga", patternFixture(type, 4, 4, depth).encode());
+      RecordedLog log;
+      EXPECT_EQ(loadTextureTGA(path, log.sink()), 0) << "type " << int(type) << " depth " << depth;
+      EXPECT_EQ(log.lines, std::vector<std::string>{"LoadTextureTGA(" + path +
+                                                    "): unsupported pixel depth " +
+                                                    std::to_string(depth)});
     }
   }
 }
