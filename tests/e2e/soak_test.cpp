@@ -69,6 +69,7 @@ const std::vector<KeySym> kKeys = {
 
 struct Counts {
   int presses = 0, releases = 0, clicks = 0, menus = 0, resizes = 0, minimizes = 0;
+  int menuChoices = 0, menusClosed = 0;  // of the menus that opened
   int total() const { return presses + releases + clicks + menus + resizes + minimizes; }
 };
 
@@ -89,30 +90,33 @@ class Soak {
   }
 
   void resize(int w, int h) {
-    XResizeWindow(x_, viewer_.window(), w, h);
-    XSync(x_, False);
+    viewer_.resizeWindow(w, h);
     width_ = w;
     height_ = h;
     ++counts.resizes;
   }
 
-  // The menu opens at the pointer; its items lie just below and right of it. A choice, or a
-  // click beside it that closes it unchanged.
+  // Right-click opens the menu at the pointer; then a choice of either item, or a click beside
+  // the menu that closes it unchanged.
   void menu() {
-    const int mx = pick(width_), my = pick(height_);
-    viewer_.click(3, mx, my);
-    sleepSeconds(0.1);
-    const int choice = pick(3);
-    viewer_.click(1, mx + 20, choice == 2 ? my - 40 : my + 10 + 22 * choice);
+    viewer_.click(3, pick(width_), pick(height_));
     ++counts.menus;
+    ViewerProcess::Popup popup;
+    if (!viewer_.waitForPopup(0.5, &popup)) return;
+    int rx = 0, ry = 0;
+    viewer_.rootPosition(rx, ry);
+    const int choice = pick(3);
+    const int x = popup.x + popup.width / 2 - rx;
+    const int y = choice == 2 ? popup.y + popup.height + 30 - ry
+                              : popup.y + popup.height * (1 + 2 * choice) / 4 - ry;
+    viewer_.click(1, x, y);
+    ++(choice == 2 ? counts.menusClosed : counts.menuChoices);
   }
 
   void minimizeAndRestore() {
-    XUnmapWindow(x_, viewer_.window());
-    XSync(x_, False);
+    viewer_.minimize();
     sleepSeconds(0.05 + 0.01 * pick(20));
-    XMapWindow(x_, viewer_.window());
-    XSync(x_, False);
+    viewer_.restore();
     sleepSeconds(0.05);
     focus();
     ++counts.minimizes;
@@ -252,8 +256,9 @@ TEST(Soak, RandomInputWhileRunningEndsOnEscapeWithoutGrowingMemory) {
   const Counts& c = soak.counts;
   std::printf(
       "soak: %.0f s after %.0f s of warm-up (%d events), seed %u, %d events (%d key presses, "
-      "%d releases, %d clicks, %d menus, %d resizes, %d minimize+restore), VmRSS %ld kB at "
-      "start (warm-up peak), %ld kB peak, %ld kB at end\n",
+      "%d releases, %d clicks, %d right clicks for the menu: %d items chosen, %d closed "
+      "beside it; %d resizes, %d minimize+restore), VmRSS %ld kB at start (warm-up peak), "
+      "%ld kB peak, %ld kB at end\n",
       seconds, kWarmUpSeconds, warmUp.total(), seed, c.total(), c.presses, c.releases, c.clicks,
-      c.menus, c.resizes, c.minimizes, baselineKb, peakKb, endKb);
+      c.menus, c.menuChoices, c.menusClosed, c.resizes, c.minimizes, baselineKb, peakKb, endKb);
 }
