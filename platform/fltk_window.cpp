@@ -242,6 +242,21 @@ bool isChecked(const MenuItem* item) { return item->checked; }
 void setChecked(MenuItem* item, bool checked) { item->checked = checked; }
 const char* caption(const MenuItem* item) { return item->caption.c_str(); }
 
+namespace {
+
+// FLTK 1.3's pop-up steps back from "no item highlighted" (the pointer has left the menu) by
+// reading before its own table and crashes, on BackSpace and Shift+Tab; Up steps back safely.
+// While a pop-up is open those two keys are dropped.
+int dropMenuBackKeys(int event, Fl_Window* window) {
+  if (event == FL_KEYBOARD) {
+    const int key = Fl::event_key();
+    if (key == FL_BackSpace || (key == FL_Tab && (Fl::event_state() & FL_SHIFT))) return 1;
+  }
+  return Fl::handle_(event, window);
+}
+
+}  // namespace
+
 void popupMenu(Window* window, Menu* menu, frmMain& owner, int x, int y) {
   // FLTK's toggle items show the check marks; the items themselves keep them.
   std::vector<Fl_Menu_Item> shown(menu->items.size() + 1);
@@ -254,7 +269,9 @@ void popupMenu(Window* window, Menu* menu, frmMain& owner, int x, int y) {
   }
   shown.back() = Fl_Menu_Item{};
   Fl_Group::current(nullptr);
+  Fl::event_dispatch(dropMenuBackKeys);
   const Fl_Menu_Item* picked = shown[0].popup(x, y);
+  Fl::event_dispatch(nullptr);
   window->gl->make_current();
   window->gl->releaseKeysNoLongerHeld();
   if (picked) {

@@ -136,3 +136,33 @@ TEST(BadInputViewer, RunsOnAndEndsOnEscapeWithEveryProblemReported) {
           << err;
   }
 }
+
+// With the menu open and the pointer moved off it, nothing is highlighted; keys that step
+// backwards from there once crashed the program inside the menu code (found by the soak run).
+TEST(BadInputViewer, MenuKeysWithNoItemHighlightedLeaveTheProgramRunning) {
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  TempDir dir;
+  copyDefaultScene(dir.path());
+  ViewerProcess viewer(display, dir.path());
+  ASSERT_TRUE(viewer.waitForWindow(kStartSeconds)) << viewer.stderrText();
+  const std::vector<std::pair<const char*, std::vector<KeySym>>> keys = {
+      {"BackSpace", {XK_BackSpace}}, {"Shift+Tab", {XK_Shift_L, XK_Tab}}, {"Up", {XK_Up}}};
+  for (const auto& [name, chord] : keys) {
+    SCOPED_TRACE(name);
+    viewer.click(3, 40, 40);
+    ASSERT_TRUE(viewer.waitForPopup(kStartSeconds));
+    viewer.movePointer(250, 180);  // off the menu, still in the window
+    sleepSeconds(0.1);
+    for (KeySym k : chord) viewer.pressKey(k);
+    for (auto k = chord.rbegin(); k != chord.rend(); ++k) viewer.releaseKey(*k);
+    sleepSeconds(0.3);
+    ASSERT_TRUE(viewer.running()) << viewer.stderrText();
+    viewer.click(1, 250, 180);  // beside the menu: closes it
+    ASSERT_TRUE(viewer.noPopupFor(0.3));
+  }
+  viewer.tapKey(XK_Escape);
+  int status = -1;
+  ASSERT_TRUE(viewer.waitForExit(kExitSeconds, status));
+  EXPECT_EQ(status, 0) << viewer.stderrText();
+}
