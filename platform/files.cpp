@@ -41,7 +41,8 @@ bool fileExists(const std::string& path) {
 
 int64_t fileLength(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  if (::stat(path.c_str(), &st) != 0) return kNoFile;
+  if (!S_ISREG(st.st_mode)) return kNotAFile;
   return static_cast<int64_t>(st.st_size);
 }
 

@@ -17,7 +17,11 @@ std::string joinPath(const std::string& folder, const std::string& name);
 // True when something exists at `path` (a file, a folder, a FIFO, ...).
 bool fileExists(const std::string& path);
 
-// Length of a regular file in bytes; -1 when it is missing or not a regular file.
+// What fileLength gives for a path with no regular file behind it.
+inline constexpr int64_t kNoFile = -1;       // nothing there, or it cannot be looked at
+inline constexpr int64_t kNotAFile = -2;     // a folder, FIFO or device in its place
+
+// Length of a regular file in bytes; kNoFile or kNotAFile when there is none.
 int64_t fileLength(const std::string& path);
 
 // Reads at most `capacity` bytes from offset 0 of a regular file into `dest`, in one block.

@@ -49,7 +49,7 @@ SceneGeometry loadSceneGeometry(const GeometrySource& source, std::string& probl
 
   const int64_t length = source.length(kVerticesFile);
   if (length < 0) {
-    problem = "file not found";
+    problem = length == platform::kNotAFile ? "not a regular file" : "file not found";
     return scene;
   }
   const int32_t n = vertexCountForLength(length);
@@ -58,7 +58,8 @@ SceneGeometry loadSceneGeometry(const GeometrySource& source, std::string& probl
     return scene;
   }
   if (n == 0) {
-    problem = "no vertices (" + std::to_string(length) + " bytes, a vertex takes 12)";
+    problem = length == 0 ? std::string("empty file")
+                          : "too short for a vertex (" + std::to_string(length) + " of 12 bytes)";
     return scene;
   }
 

@@ -26,7 +26,7 @@ inline constexpr int kGeometryRecordBytes[kGeometryFileCount] = {12, 12, 16, 8, 
 
 // Where the five files come from: a folder on disk, or bytes in memory for tests and fuzzing.
 struct GeometrySource {
-  // Length in bytes, or -1 when the file does not exist or cannot be read.
+  // Length in bytes; -1 when the file does not exist, -2 when something else stands in its place.
   std::function<int64_t(GeometryFile)> length;
   // One block read from offset 0 of at most `capacity` bytes into `dest`; returns the bytes
   // read (0 for a missing file). Bytes the file lacks are left as they are.
@@ -39,7 +39,7 @@ struct SceneGeometry {
   ZeroedArray<Vec3> vertices;       // N positions
   ZeroedArray<Vec3> normals;        // N normals
   ZeroedArray<Color4> colors;       // N colours, all white once the batches are built
-  ZeroedArray<Vec3> texCoords;      // N x 12 bytes, read as packed (u, v) pairs: the last third stays zero
+  ZeroedArray<Vec3> texCoords;      // N x 12 bytes, filled from the start; drawn as packed (u, v) pairs
   ZeroedArray<int32_t> textureIds;  // N texture slots
   ZeroedArray<DrawBatch> batches;   // index 0 is the sentinel, real batches from 1 upward
   int32_t batchCount = 0;           // index of the last batch in use

@@ -76,12 +76,12 @@ std::vector<GeometryCase> geometryCases() {
   cases.push_back({"empty vertex file",
                    {{kVerticesFile, {}}},
                    0,
-                   "no vertices (0 bytes, a vertex takes 12)",
+                   "empty file",
                    {}});
   cases.push_back({"six-byte vertex file",
                    {{kVerticesFile, filled(6, 1)}},
                    0,
-                   "no vertices (6 bytes, a vertex takes 12)",
+                   "too short for a vertex (6 of 12 bytes)",
                    {}});
   {
     // Every file but the vertex file missing: zeros everywhere, one batch of slot 0.

@@ -167,7 +167,12 @@ TEST(LoadScene, NoUsableVertexFileGivesAnEmptySceneAndSaysWhy) {
   struct Case {
     const char* name;
     int bytes;  // -1: no file; -2: a folder in its place
-  } cases[] = {{"missing", -1}, {"empty", 0}, {"one byte", 1}, {"six bytes", 6}, {"a folder", -2}};
+    const char* problem;
+  } cases[] = {{"missing", -1, "file not found"},
+               {"empty", 0, "empty file"},
+               {"one byte", 1, "too short for a vertex (1 of 12 bytes)"},
+               {"six bytes", 6, "too short for a vertex (6 of 12 bytes)"},
+               {"a folder", -2, "not a regular file"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
@@ -180,7 +185,7 @@ TEST(LoadScene, NoUsableVertexFileGivesAnEmptySceneAndSaysWhy) {
     EXPECT_EQ(scene.vertexCount, 0);
     EXPECT_EQ(scene.batchCount, 0);
     EXPECT_TRUE(scene.vertices.empty());
-    EXPECT_FALSE(problem.empty());
+    EXPECT_EQ(problem, c.problem);
   }
 }
 
