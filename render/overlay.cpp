@@ -5,6 +5,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -14,11 +15,21 @@ constexpr int kFpsDecimals = 1;
 constexpr size_t kNumberCapacity =
     std::numeric_limits<double>::max_exponent10 + 1 + 3 + kFpsDecimals;
 
+// Beyond this a double has no tenths to round.
+constexpr double kLargestWithTenths = 1e15;
+
+// Rounds to tenths as the pattern "#0.0" does: the decimal value, a half away from zero
+// (0.15 and 0.25 give 0.2 and 0.3, where the exact binary values would give 0.1 and 0.2).
+double roundToTenths(double rate) {
+  if (!(std::fabs(rate) < kLargestWithTenths)) return rate;
+  return std::round(rate * 10.0) / 10.0;
+}
+
 }  // namespace
 
 std::string fpsText(double rate, char decimalPoint) {
-  // to_chars ignores the C locale: it always writes '.' and never groups digits, and it rounds
-  // the exact value of the double.
+  // to_chars ignores the C locale: it always writes '.' and never groups digits.
+  rate = roundToTenths(rate);
   std::array<char, kNumberCapacity> digits;
   const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), rate,
                                     std::chars_format::fixed, kFpsDecimals);

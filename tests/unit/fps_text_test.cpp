@@ -17,10 +17,14 @@ TEST(FpsText, OneDecimalRoundedAtLeastOneIntegerDigitNoGrouping) {
       {0.0, "fps 0.0"},
       {0.04, "fps 0.0"},
       {0.05, "fps 0.1"},  // 0.05 is a little above a half in binary
-      {0.25, "fps 0.2"},  // an exact tie goes to the even digit
+      {0.15, "fps 0.2"},  // halves of the decimal value go away from zero
+      {0.25, "fps 0.3"},
       {0.75, "fps 0.8"},
+      {2.25, "fps 2.3"},
+      {60.25, "fps 60.3"},
       {59.94, "fps 59.9"},
       {59.95, "fps 60.0"},
+      {59.85, "fps 59.9"},
       {75.26, "fps 75.3"},
       {999.96, "fps 1000.0"},
       {1234567.89, "fps 1234567.9"},
