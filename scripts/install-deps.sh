@@ -10,6 +10,7 @@ packages=(
   freeglut3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev libtinyobjloader-dev
+  dpkg-dev
   xvfb libx11-dev libxtst-dev
   locales
 )
