@@ -57,14 +57,7 @@ double textureBytes(GLuint name) {
 // before the fixed cost is read.
 void drawOneTriangle() {
   constexpr int32_t kTriangle = 3;
-  SceneGeometry tiny;
-  tiny.vertexCount = kTriangle;
-  tiny.vertices = ZeroedArray<Vec3>::allocate(kTriangle);
-  tiny.normals = ZeroedArray<Vec3>::allocate(kTriangle);
-  tiny.colors = ZeroedArray<Color4>::allocate(kTriangle);
-  tiny.texCoords = ZeroedArray<Vec3>::allocate(kTriangle);
-  tiny.textureIds = ZeroedArray<int32_t>::allocate(kTriangle);
-  tiny.batches = ZeroedArray<DrawBatch>::allocate(batchCapacity(kTriangle));
+  SceneGeometry tiny = allocateScene(kTriangle);
   tiny.vertices[1] = {1, 0, 0};
   tiny.vertices[2] = {0, 1, 0};
   buildBatches(tiny);

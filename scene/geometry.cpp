@@ -43,6 +43,23 @@ void buildBatches(SceneGeometry& scene) {
   scene.batchCount = i;
 }
 
+SceneGeometry allocateScene(int32_t n) {
+  SceneGeometry scene;
+  if (n <= 0) return scene;
+  const size_t count = static_cast<size_t>(n);
+  scene.vertices = ZeroedArray<Vec3>::allocate(count);
+  scene.normals = ZeroedArray<Vec3>::allocate(count);
+  scene.colors = ZeroedArray<Color4>::allocate(count);
+  scene.texCoords = ZeroedArray<Vec3>::allocate(count);
+  scene.textureIds = ZeroedArray<int32_t>::allocate(count);
+  scene.batches = ZeroedArray<DrawBatch>::allocate(batchCapacity(n));
+  if (scene.vertices.empty() || scene.normals.empty() || scene.colors.empty() ||
+      scene.texCoords.empty() || scene.textureIds.empty() || scene.batches.empty())
+    return SceneGeometry{};
+  scene.vertexCount = n;
+  return scene;
+}
+
 SceneGeometry loadSceneGeometry(const GeometrySource& source, std::string& problem) {
   SceneGeometry scene;
   problem.clear();
@@ -63,19 +80,11 @@ SceneGeometry loadSceneGeometry(const GeometrySource& source, std::string& probl
     return scene;
   }
 
-  const size_t count = static_cast<size_t>(n);
-  scene.vertices = ZeroedArray<Vec3>::allocate(count);
-  scene.normals = ZeroedArray<Vec3>::allocate(count);
-  scene.colors = ZeroedArray<Color4>::allocate(count);
-  scene.texCoords = ZeroedArray<Vec3>::allocate(count);
-  scene.textureIds = ZeroedArray<int32_t>::allocate(count);
-  scene.batches = ZeroedArray<DrawBatch>::allocate(batchCapacity(n));
-  if (scene.vertices.empty() || scene.normals.empty() || scene.colors.empty() ||
-      scene.texCoords.empty() || scene.textureIds.empty() || scene.batches.empty()) {
+  scene = allocateScene(n);
+  if (scene.vertexCount == 0) {
     problem = "out of memory for " + std::to_string(n) + " vertices";
-    return SceneGeometry{};
+    return scene;
   }
-  scene.vertexCount = n;
 
   // One block read per file straight into its array; a short or missing file leaves zeros.
   source.read(kVerticesFile, scene.vertices.data(), scene.vertices.bytes());

@@ -51,6 +51,10 @@ int32_t vertexCountForLength(int64_t bytes);
 // Room the batch table needs for N vertices: the sentinel plus one run per vertex at most.
 size_t batchCapacity(int32_t vertexCount);
 
+// Zeroed arrays and batch table for N vertices, vertexCount N; an empty scene (vertexCount 0)
+// when N <= 0 or the memory cannot be had.
+SceneGeometry allocateScene(int32_t vertexCount);
+
 // Loads the five files and builds the batches. On an empty scene (no vertex file, too short,
 // too large, no memory) returns vertexCount 0 and says why in `problem`; otherwise clears it.
 SceneGeometry loadSceneGeometry(const GeometrySource& source, std::string& problem);
