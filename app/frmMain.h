@@ -20,9 +20,6 @@ inline constexpr int kClientHeight = 3195 / kTwipsPerPixel;  // 213
 
 inline constexpr int kKeyEscape = 27;
 
-// The texture files of slots 0, 1 and 2.
-inline constexpr const char* kTextureFiles[] = {"wall.tga", "ground.tga", "roof.tga"};
-
 inline constexpr const char* kLogFile = "Log.txt";
 
 struct frmMain {

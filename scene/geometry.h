@@ -35,11 +35,11 @@ struct GeometrySource {
 
 // The vertex arrays and the batch table. Allocated once, zero-filled, never resized.
 struct SceneGeometry {
-  int32_t vertexCount = 0;          // N, set by the length of the vertex file
-  ZeroedArray<Vec3> vertices;       // N positions
-  ZeroedArray<Vec3> normals;        // N normals
-  ZeroedArray<Color4> colors;       // N colours, all white once the batches are built
-  ZeroedArray<Vec3> texCoords;      // N x 12 bytes, filled from the start; drawn as packed (u, v) pairs
+  int32_t vertexCount = 0;      // N, set by the length of the vertex file
+  ZeroedArray<Vec3> vertices;   // N positions
+  ZeroedArray<Vec3> normals;    // N normals
+  ZeroedArray<Color4> colors;   // N colours, all white once the batches are built
+  ZeroedArray<Vec3> texCoords;  // N x 12 bytes, filled from the start; drawn as packed (u, v) pairs
   ZeroedArray<int32_t> textureIds;  // N texture slots
   ZeroedArray<DrawBatch> batches;   // index 0 is the sentinel, real batches from 1 upward
   int32_t batchCount = 0;           // index of the last batch in use

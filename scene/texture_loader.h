@@ -7,6 +7,11 @@
 
 #include "scene/tga.h"
 
+// The texture files of slots 0, 1 and 2, in the program folder; the other slots stay empty.
+inline constexpr int kTextureFileCount = 3;
+inline constexpr const char* kTextureFiles[kTextureFileCount] = {"wall.tga", "ground.tga",
+                                                                 "roof.tga"};
+
 // Where the loader reports: one message per call, as it goes to the error log.
 using LogSink = std::function<void(const std::string& message)>;
 

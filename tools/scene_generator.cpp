@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "scene/geometry.h"
+#include "scene/texture_loader.h"
 #include "tools/vec_math.h"
 
 namespace {
@@ -13,14 +14,14 @@ constexpr int32_t kWallSlot = 0;
 constexpr int32_t kGroundSlot = 1;
 constexpr int32_t kRoofSlot = 2;
 
-constexpr float kHouseWidth = 40.0f;   // along X
-constexpr float kHouseDepth = 36.0f;   // along Z
+constexpr float kHouseWidth = 40.0f;  // along X
+constexpr float kHouseDepth = 36.0f;  // along Z
 constexpr float kWallHeight = 26.0f;
-constexpr float kRoofRise = 16.0f;     // ridge above the eaves
+constexpr float kRoofRise = 16.0f;  // ridge above the eaves
 constexpr float kHouseSpacing = 64.0f;
-constexpr float kFirstRowX = -70.0f;   // the camera starts at x = -128 looking along +X
-constexpr float kTextureUnit = 20.0f;  // world units per texture repeat on walls and roofs
-constexpr float kGroundRepeat = 32.0f; // world units per ground texture repeat
+constexpr float kFirstRowX = -70.0f;      // the camera starts at x = -128 looking along +X
+constexpr float kTextureUnit = 20.0f;     // world units per texture repeat on walls and roofs
+constexpr float kGroundRepeat = 32.0f;    // world units per ground texture repeat
 constexpr float kGroundMargin = 4096.0f;  // the edge of the world stays out of sight
 
 constexpr int kTextureSize = 256;
@@ -114,7 +115,9 @@ float smoothNoise(int x, int y, int cell, int seed) {
   return bottom + (top - bottom) * sy;
 }
 
-uint8_t clampByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f)); }
+uint8_t clampByte(float v) {
+  return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
+}
 
 TgaImage blankImage(int bits) {
   TgaImage image;
@@ -244,10 +247,10 @@ bool writeSceneFiles(const GeneratedScene& s, const std::array<TgaImage, 3>& tex
     const std::string path = platform::joinPath(folder, kGeometryFileNames[f]);
     if (!writeFileBytes(path, data[f], n * kGeometryRecordBytes[f], error)) return false;
   }
-  const char* names[] = {"wall.tga", "ground.tga", "roof.tga"};
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kTextureFileCount; ++i) {
     const std::vector<uint8_t> bytes = encodeTga(textures[i]);
-    if (!writeFileBytes(platform::joinPath(folder, names[i]), bytes.data(), bytes.size(), error))
+    if (!writeFileBytes(platform::joinPath(folder, kTextureFiles[i]), bytes.data(), bytes.size(),
+                        error))
       return false;
   }
   return true;

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kLoadedSlots = 3;  // the viewer fills texture slots 0, 1 and 2
-
 std::string format(const char* pattern, ...) {
   char buffer[1024];
   va_list args;
@@ -46,7 +44,7 @@ constexpr const char* kZeroMeaning[kGeometryFileCount] = {
     "texture coordinates (0, 0)", "texture slot 0"};
 
 std::string slotName(int32_t slot) {
-  if (slot >= 0 && slot < kLoadedSlots) return format("%d (%s)", slot, kSceneTextureFiles[slot]);
+  if (slot >= 0 && slot < kTextureFileCount) return format("%d (%s)", slot, kTextureFiles[slot]);
   if (slot >= 0 && slot < kTextureSlots) return format("%d (no texture)", slot);
   return format("%d (outside 0-255)", slot);
 }
@@ -157,7 +155,7 @@ void describeBatches(Report& r, const SceneGeometry& scene) {
   if (scene.batchCount > static_cast<int32_t>(perSlot.size()) && perSlot.size() <= 3)
     r.line(format("  (grouping the vertices by slot would need only %zu batches)", perSlot.size()));
   for (const auto& [slot, s] : perSlot) {
-    if (slot >= 0 && slot < kLoadedSlots) continue;
+    if (slot >= 0 && slot < kTextureFileCount) continue;
     if (slot == -1 && b[0].count > 0 && s.first == 0) continue;
     r.problem(
         format("%lld vertices use slot %s: the viewer loads textures into slots 0 to 2 "
@@ -171,7 +169,7 @@ bool powerOfTwo(int v) {
 }
 
 void describeTexture(Report& r, int slot, const TextureFileBytes& file, bool used) {
-  const char* name = kSceneTextureFiles[slot];
+  const char* name = kTextureFiles[slot];
   const std::string untextured = format("slot %d is drawn untextured (white)", slot);
   if (file.length < 0) {
     r.line(format("%-11s missing", name));
@@ -218,7 +216,7 @@ void describeTexture(Report& r, int slot, const TextureFileBytes& file, bool use
 }  // namespace
 
 SceneReport describeScene(const GeometrySource& geometry,
-                          const std::array<TextureFileBytes, 3>& textures) {
+                          const std::array<TextureFileBytes, kTextureFileCount>& textures) {
   Report r;
   std::string problem;
   const SceneGeometry scene = loadSceneGeometry(geometry, problem);
@@ -233,14 +231,14 @@ SceneReport describeScene(const GeometrySource& geometry,
     for (int32_t k = 1; k <= scene.batchCount; ++k) used.insert(scene.batches[k].texture);
   }
   r.line("Textures:");
-  for (int s = 0; s < kLoadedSlots; ++s) describeTexture(r, s, textures[s], used.count(s) > 0);
+  for (int s = 0; s < kTextureFileCount; ++s) describeTexture(r, s, textures[s], used.count(s) > 0);
   return r.finish();
 }
 
 SceneReport describeSceneFolder(const std::string& folder) {
-  std::array<TextureFileBytes, 3> textures;
-  for (int s = 0; s < kLoadedSlots; ++s) {
-    const std::string path = platform::joinPath(folder, kSceneTextureFiles[s]);
+  std::array<TextureFileBytes, kTextureFileCount> textures;
+  for (int s = 0; s < kTextureFileCount; ++s) {
+    const std::string path = platform::joinPath(folder, kTextureFiles[s]);
     TextureFileBytes& t = textures[s];
     t.length = platform::fileLength(path);
     if (t.length < 0) continue;

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "scene/geometry.h"
-
-inline constexpr const char* kSceneTextureFiles[3] = {"wall.tga", "ground.tga", "roof.tga"};
+#include "scene/texture_loader.h"
 
 // One texture file as the viewer would read it.
 struct TextureFileBytes {
@@ -27,7 +26,7 @@ inline constexpr int kListedBatches = 16;
 // Reports on the five geometry files in `geometry` and the three textures of slots 0 to 2,
 // by the viewer's own loading and batch building.
 SceneReport describeScene(const GeometrySource& geometry,
-                          const std::array<TextureFileBytes, 3>& textures);
+                          const std::array<TextureFileBytes, kTextureFileCount>& textures);
 
 // The same for a folder on disk.
 SceneReport describeSceneFolder(const std::string& folder);

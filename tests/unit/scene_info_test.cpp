@@ -208,7 +208,7 @@ TEST(SceneInfo, ReadsAFolderOnDisk) {
   TempDir dir;
   const MemoryScene s = soundScene();
   for (int f = 0; f < kGeometryFileCount; ++f) dir.write(kGeometryFileNames[f], *s.files[f]);
-  for (int t = 0; t < 3; ++t) dir.write(kSceneTextureFiles[t], s.textures[t].bytes);
+  for (int t = 0; t < kTextureFileCount; ++t) dir.write(kTextureFiles[t], s.textures[t].bytes);
   const SceneReport r = describeSceneFolder(dir.path());
   EXPECT_EQ(r.problems, 0) << r.text;
   EXPECT_TRUE(contains(r.text, "Scene in " + dir.path())) << r.text;
