@@ -2,25 +2,36 @@
 BUILD   ?= build
 TYPE    ?= RelWithDebInfo
 JOBS    ?= $(shell nproc)
+MAKEFLAGS += --no-print-directory
 PREFIX  ?= /usr/local
 
-.PHONY: all deps configure build run test bench sanitize fuzz install package clean
+# The programs and the default scene; the tests and benchmarks are built by `make test`.
+PROGRAMS := texcoord-viewer texcoord-scene default_scene
+
+.PHONY: all deps test-deps configure build run test bench sanitize fuzz install package clean
 
 all: build
 
+# What building and running need; test-deps adds what the suite needs.
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh build
+test-deps:
+	@scripts/install-deps.sh test
 
+# A new build tree leaves the tests out until `make test` asks for them.
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(TYPE) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(TYPE) \
+	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF) >/dev/null
 
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
 
 run: build
 	$(BUILD)/bin/texcoord-viewer
 
-test: build
+test: test-deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(TYPE) -DBUILD_TESTING=ON >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
 	scripts/with-display.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The viewer and the default scene go to PREFIX/lib/texcoord-viewer, with links in PREFIX/bin.
@@ -29,6 +40,7 @@ install: build
 
 # A Debian package in $(BUILD), checked for its files and its dependencies.
 package: build
+	@scripts/install-deps.sh package
 	cd $(BUILD) && cpack -G DEB
 	scripts/check-package.sh $(BUILD)/texcoord-viewer_*.deb
 
@@ -42,7 +54,7 @@ SAN_ENV      := ASAN_OPTIONS=log_path=$(SAN_FINDINGS)/asan:detect_leaks=1:strict
                 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
                 UBSAN_OPTIONS=log_path=$(SAN_FINDINGS)/ubsan:print_stacktrace=1:halt_on_error=1:suppressions=$(CURDIR)/tests/sanitizers/ubsan.supp
 
-sanitize: deps
+sanitize: test-deps
 	@cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_FLAGS="$(SAN_FLAGS)" -DCMAKE_CXX_FLAGS="$(SAN_FLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$(SAN_FLAGS)" >/dev/null

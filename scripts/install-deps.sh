@@ -1,27 +1,50 @@
 #!/usr/bin/env bash
-# Installs the Debian packages texcoord-viewer needs to build, test and run,
-# and the locales its tests use. Does nothing when everything is present.
+# Installs the Debian packages texcoord-viewer needs, by group, and does nothing when they are
+# all present.
+#
+#   install-deps.sh [GROUP ...]     install what the groups need (always the "build" group)
+#   install-deps.sh --list [GROUP ...]   print those packages, one line, and install nothing
+#
+# Groups: build (the viewer and texcoord-scene: make build, make run), test (the suite: make
+# test, make sanitize), fuzz (clang with libFuzzer), bench (the benchmarks and their plot),
+# package (make package).
 set -euo pipefail
 
-packages=(
+build_packages=(
   cmake g++ make pkg-config
   libfltk1.3-dev
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0 libglu1-mesa-dev
   freeglut3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libx11-dev
   libstb-dev libtinyobjloader-dev
+)
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb libxtst-dev
   dpkg-dev
-  xvfb libx11-dev libxtst-dev
   locales
 )
-# Extra groups asked for by name: "$@" may add packages (for example clang for fuzzing).
+
+list_only=false
+if [[ ${1:-} == --list ]]; then list_only=true; shift; fi
+
+packages=("${build_packages[@]}")
+need_locales=()
 for group in "$@"; do
   case $group in
-    fuzz) packages+=(clang libclang-rt-14-dev) ;;  # make fuzz: clang with libFuzzer
-    bench) packages+=(gnuplot-nox) ;;                # make bench: the plot in docs/
-    *) packages+=("$group") ;;
+    build) ;;
+    test) packages+=("${test_packages[@]}"); need_locales+=(de_DE.UTF-8) ;;  # the read-out under a decimal comma
+    fuzz) packages+=("${test_packages[@]}" clang libclang-rt-14-dev) ;;
+    bench) packages+=("${test_packages[@]}" gnuplot-nox) ;;
+    package) packages+=(dpkg-dev) ;;  # make package: dpkg-shlibdeps reads the dependencies
+    *) echo "install-deps: unknown group '$group' (build, test, fuzz, bench, package)" >&2; exit 2 ;;
   esac
 done
+
+if $list_only; then
+  printf '%s\n' "${packages[*]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -39,15 +62,21 @@ as_root() {
 if ((${#missing[@]})); then
   echo "install-deps: installing ${missing[*]}"
   if ! as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq ||
-     ! as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
+     ! as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; then
     echo "install-deps: cannot install the packages this project needs: ${missing[*]}" >&2
-    echo "install-deps: install them with: sudo apt-get install ${missing[*]}" >&2
+    echo "install-deps: as root, run: apt-get install --no-install-recommends ${missing[*]}" >&2
     exit 1
   fi
+  # What apt-get said it installed must really be there.
+  for p in "${missing[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    if [[ $status != "install ok installed" ]]; then
+      echo "install-deps: package $p is still not installed" >&2
+      exit 1
+    fi
+  done
 fi
 
-# The frame-rate read-out is tested under a decimal-comma locale.
-need_locales=(de_DE.UTF-8)
 for loc in "${need_locales[@]}"; do
   norm=$(echo "$loc" | sed 's/UTF-8/utf8/')
   if ! locale -a 2>/dev/null | grep -qx "$norm"; then
