@@ -5,6 +5,7 @@
 #include "platform/bitmap_font.h"
 #include "platform/clock.h"
 #include "platform/locale.h"
+#include "render/lighting.h"
 #include "render/overlay.h"
 
 void frmMain::updateTiming() {
@@ -20,6 +21,7 @@ int32_t frmMain::timeFactor() const {
 void frmMain::updateCamera() {
   camera = stepCamera(camera, keys, timeFactor());
   loadCameraView(camera, aspect);
+  placeLight(lightFromEye(camera, kLightRise));
 }
 
 void frmMain::prepareFpsText() {

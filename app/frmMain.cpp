@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "platform/files.h"
+#include "render/lighting.h"
 #include "render/scene_renderer.h"
 
 namespace {
@@ -74,6 +75,7 @@ void frmMain::setFixedGlState() {
   // Front faces keep GL's counter-clockwise winding, so counter-clockwise faces are culled.
   glEnable(GL_CULL_FACE);
   glCullFace(GL_FRONT);
+  setUpLight();
 }
 
 void frmMain::loadScene() {

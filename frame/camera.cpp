@@ -75,6 +75,20 @@ CameraState stepCamera(const CameraState& camera, const int32_t (&keys)[kKeySlot
   return c;
 }
 
+Vec3 lightFromEye(const CameraState& c, double rise) {
+  // The same view basis gluLookAt builds: forward f, side s = f x up, up u = s x f.
+  const double fx = std::cos(double(c.rotation.y)), fy = std::sin(double(c.rotation.x)),
+               fz = std::sin(double(c.rotation.y));
+  const double fl = std::sqrt(fx * fx + fy * fy + fz * fz);
+  const double f[3] = {fx / fl, fy / fl, fz / fl};
+  const double sl = std::sqrt(f[2] * f[2] + f[0] * f[0]);
+  const double s[3] = {-f[2] / sl, 0.0, f[0] / sl};
+  const double u[3] = {s[1] * f[2] - s[2] * f[1], s[2] * f[0] - s[0] * f[2],
+                       s[0] * f[1] - s[1] * f[0]};
+  const double back = std::cos(rise), up = std::sin(rise);
+  return {f32(up * u[0] - back * f[0]), f32(up * u[1] - back * f[1]), f32(up * u[2] - back * f[2])};
+}
+
 void loadCameraView(const CameraState& c, double aspect) {
   const double ex = c.position.x, ey = c.position.y, ez = c.position.z;
   glMatrixMode(GL_PROJECTION);

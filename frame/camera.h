@@ -23,6 +23,10 @@ inline constexpr int kKeyPadPlus = 107, kKeyPadMinus = 109;
 CameraState stepCamera(const CameraState& camera, const int32_t (&keys)[kKeySlots],
                        int32_t timeFactor);
 
+// The unit direction towards a light above and behind the eye: the view direction turned
+// back and raised by `rise` radians towards the view's up.
+Vec3 lightFromEye(const CameraState& camera, double rise);
+
 // Loads the perspective and the camera's view onto the projection matrix, then selects the
 // model-view matrix.
 void loadCameraView(const CameraState& camera, double aspect);

@@ -39,6 +39,9 @@ std::string fpsText(double rate, char decimalPoint) {
 }
 
 void drawFps(double value, char decimalPoint) {
+  // Unlit, so the text stays white whatever the menu has switched on.
+  glPushAttrib(GL_ENABLE_BIT);
+  glDisable(GL_LIGHTING);
   glPushMatrix();
   glLoadIdentity();
   // A unit square over the window: (0, 0) top-left, (1, 1) bottom-right.
@@ -60,4 +63,5 @@ void drawFps(double value, char decimalPoint) {
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
+  glPopAttrib();
 }

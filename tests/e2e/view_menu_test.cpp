@@ -71,6 +71,41 @@ double sceneBrightness(const RgbImage& image) {
   return count ? sum / count : 0.0;
 }
 
+// Of the scene's pixels, the shares whose lit brightness keeps 90 % of the unlit one, and
+// that keep less than half of it.
+struct ShadeShares {
+  double kept = 0.0, darkened = 0.0;
+};
+
+ShadeShares shadeShares(const RgbImage& unlit, const RgbImage& lit) {
+  constexpr int kDimmest = 30;  // darker pixels, mortar and seams, say little about the face
+  int kept = 0, darkened = 0, count = 0;
+  for (int y = 0; y < unlit.height; ++y)
+    for (int x = 0; x < unlit.width; ++x) {
+      const RgbImage::Pixel u = unlit.at(x, y), l = lit.at(x, y);
+      const int before = u.r + u.g + u.b, after = l.r + l.g + l.b;
+      if (isSky(unlit, x, y) || before < 3 * kDimmest) continue;
+      ++count;
+      kept += 10 * after >= 9 * before;
+      darkened += 2 * after < before;
+    }
+  if (count == 0) return {};
+  return {double(kept) / count, double(darkened) / count};
+}
+
+// The frame-rate text's corner, and its pure white pixels.
+constexpr int kReadoutWidth = 50, kReadoutHeight = 20;
+
+int whitePixels(const RgbImage& image, int cornerWidth, int cornerHeight) {
+  int white = 0;
+  for (int y = image.height - cornerHeight; y < image.height; ++y)
+    for (int x = image.width - cornerWidth; x < image.width; ++x) {
+      const RgbImage::Pixel p = image.at(x, y);
+      white += p.r == 255 && p.g == 255 && p.b == 255;
+    }
+  return white;
+}
+
 // The vertical middle of item `index` of the menu, from its top edge.
 int itemMiddle(const Popup& menu, int index) {
   return menu.height * (2 * index + 1) / (2 * kMenuItems);
@@ -267,15 +302,21 @@ TEST_F(ViewMenuTest, WireframeDrawsOutlinesAndTogglesItsCheckMark) {
   EXPECT_EQ(checkBoxInk(unchecked, kWireframe), checkBoxInk(unchecked, kLighting));
 }
 
-TEST_F(ViewMenuTest, LightingDarkensTheSceneAndItsAccessKeyTurnsItOff) {
+TEST_F(ViewMenuTest, LightingShadesTheSceneAndItsAccessKeyTurnsItOff) {
   const double unlit = sceneBrightness(start);
   choose(openMenu(60, 60), kLighting);
   const RgbImage lit = steady("lighting");
-  // No light is set up, so GL's default ambient light is all that reaches the scene.
-  EXPECT_LT(sceneBrightness(lit), 60.0);
-  EXPECT_LT(sceneBrightness(lit), unlit / 3) << "unlit brightness " << unlit;
+  EXPECT_GE(sceneBrightness(lit), unlit / 2) << "unlit brightness " << unlit;
+  EXPECT_LT(sceneBrightness(lit), unlit) << "lighting changed nothing";
   EXPECT_NEAR(skyCount(lit), skyCount(start), start.width * start.height / 100)
       << "the background changed with the lighting";
+  // The same view lit and unlit: faces turned to the eye keep their brightness, faces
+  // turned aside from it lose much of it.
+  const ShadeShares shades = shadeShares(start, lit);
+  EXPECT_GT(shades.kept, 0.05) << "no face is lit as brightly as unlit";
+  EXPECT_GT(shades.darkened, 0.05) << "no face is shaded darker than the others";
+  EXPECT_GE(whitePixels(lit, kReadoutWidth, kReadoutHeight), 10)
+      << "the frame-rate text is no longer white";
 
   const Popup menu = openMenu(60, 60);
   const RgbImage shown = menuImage(menu);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -230,15 +231,47 @@ void ViewerProcess::movePointer(int cx, int cy) {
   XSync(x, False);
 }
 
-void ViewerProcess::click(int button, int cx, int cy) {
+void ViewerProcess::pressButton(int button) {
   Display* x = display_.x();
-  movePointer(cx, cy);
-  sleepSeconds(0.05);
   XTestFakeButtonEvent(x, button, True, CurrentTime);
   XSync(x, False);
-  sleepSeconds(0.05);
+}
+
+void ViewerProcess::releaseButton(int button) {
+  Display* x = display_.x();
   XTestFakeButtonEvent(x, button, False, CurrentTime);
   XSync(x, False);
+}
+
+void ViewerProcess::click(int button, int cx, int cy) {
+  movePointer(cx, cy);
+  sleepSeconds(0.05);
+  pressButton(button);
+  sleepSeconds(0.05);
+  releaseButton(button);
+}
+
+void ViewerProcess::drag(int button, int fromX, int fromY, int toX, int toY, int steps) {
+  movePointer(fromX, fromY);
+  sleepSeconds(0.05);
+  pressButton(button);
+  for (int i = 1; i <= steps; ++i) {
+    sleepSeconds(0.02);
+    movePointer(fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
+  }
+  sleepSeconds(0.05);
+  releaseButton(button);
+}
+
+void ViewerProcess::turnWheel(int notches, int cx, int cy) {
+  movePointer(cx, cy);
+  // X reports the wheel as buttons 4 (away from the user) and 5 (towards).
+  const int button = notches > 0 ? 4 : 5;
+  for (int i = 0; i < std::abs(notches); ++i) {
+    pressButton(button);
+    releaseButton(button);
+    sleepSeconds(0.02);
+  }
 }
 
 void ViewerProcess::closeBox() {

@@ -59,6 +59,12 @@ class ViewerProcess {
   void releaseKey(KeySym key);
   void tapKey(KeySym key);
   void click(int button, int x, int y);
+  void pressButton(int button);
+  void releaseButton(int button);
+  // Presses `button` at one client point, moves to the other in `steps` motions, releases.
+  void drag(int button, int fromX, int fromY, int toX, int toY, int steps = 10);
+  // Wheel notches with the pointer at client point (x, y): positive away from the user.
+  void turnWheel(int notches, int x, int y);
   void movePointer(int x, int y);
   // What a window manager sends when the close box is clicked.
   void closeBox();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/bitmap_font.h"
+#include "render/lighting.h"
 #include "tests/gl/offscreen_context.h"
 
 namespace {
@@ -161,13 +162,17 @@ TEST_F(Overlay, DecimalCommaChangesOnlyTheSeparatorGlyph) {
   EXPECT_GT(firstDifferentX, kWidth - 50 + 20) << saveImage(comma, "overlay_comma");
 }
 
-TEST_F(Overlay, WithLightingOnTheTextIsDark) {
-  // No light is enabled: the raster colour is the ambient light on the default material.
+TEST_F(Overlay, WithLightingOnTheTextStaysWhiteAndLightingStaysOn) {
+  // The scene's light points away from the text, so lit text would be dark.
+  setUpLight();
+  placeLight({0.0f, 0.0f, -1.0f});
   glEnable(GL_LIGHTING);
   drawFps(75.26, '.');
+  EXPECT_TRUE(glIsEnabled(GL_LIGHTING)) << "the read-out left lighting off";
+  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
   glDisable(GL_LIGHTING);
   const RgbImage image = ctx_.readPixels();
   const Bounds b = textPixels(image);
   expectInCornerBox(b, image, "overlay_lit");
-  EXPECT_LE(b.brightest, 20) << saveImage(image, "overlay_lit");
+  EXPECT_EQ(b.darkest, 255) << "lit text is not white " << saveImage(image, "overlay_lit");
 }

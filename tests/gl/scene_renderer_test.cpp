@@ -3,9 +3,11 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "app/frmMain.h"
+#include "render/lighting.h"
 #include "tests/gl/offscreen_context.h"
 #include "tests/support/image_file.h"
 #include "tests/support/temp_dir.h"
@@ -26,6 +28,7 @@ struct Cell {
   int column, row;  // row 0 at the top
   int32_t slot;
   bool clockwise;
+  Vec3 normal = {0.0f, 0.0f, 0.0f};  // of every vertex of the quad
 };
 
 // Cell corners in device coordinates (y up), so row 0 is the top half.
@@ -46,15 +49,18 @@ void appendQuad(std::vector<float>& xyz, const Cell& c) {
 SceneGeometry loadCells(const std::vector<Cell>& cells) {
   std::vector<float> xyz;
   std::vector<int32_t> slots;
+  std::vector<Vec3> normals;
   for (const Cell& c : cells) {
     appendQuad(xyz, c);
     slots.insert(slots.end(), 6, c.slot);
+    normals.insert(normals.end(), 6, c.normal);
   }
   std::vector<float> black(4 * slots.size(), 0.0f);
   for (size_t j = 0; j < slots.size(); ++j) black[4 * j + 3] = 1.0f;
   TempDir dir;
   dir.write("Vertices.sng", bytesOf(xyz));
   dir.write("Colors.sng", bytesOf(black));
+  dir.write("Normals.sng", bytesOf(normals));
   dir.write("TextureId.sng", bytesOf(slots));
   std::string problem;
   SceneGeometry scene = loadSceneGeometry(folderSource(dir.path()), problem);
@@ -77,7 +83,8 @@ int32_t solidTexture(RgbImage::Pixel colour) {
 }
 
 // Pixels of one cell, two pixels in from its edges, that differ from `colour`.
-int cellDifferences(const RgbImage& image, int column, int row, RgbImage::Pixel colour) {
+int cellDifferences(const RgbImage& image, int column, int row, RgbImage::Pixel colour,
+                    int tolerance = 2) {
   RgbImage cell;
   cell.width = kCell - 4;
   cell.height = kCell - 4;
@@ -86,8 +93,15 @@ int cellDifferences(const RgbImage& image, int column, int row, RgbImage::Pixel 
       const RgbImage::Pixel p = image.at(x, y);
       cell.rgb.insert(cell.rgb.end(), {p.r, p.g, p.b});
     }
-  return cell.countDifferent(colour);
+  return cell.countDifferent(colour, tolerance);
 }
+
+// What one cell of the grid must show.
+struct CellExpect {
+  int column, row;
+  RgbImage::Pixel colour;
+  const char* what;
+};
 
 class SceneRenderer : public ::testing::Test {
  protected:
@@ -122,11 +136,7 @@ TEST_F(SceneRenderer, DrawsEveryBatchWithItsTextureAndCullsCounterClockwiseFaces
   form.drawScene();
   const RgbImage image = context.readPixels();
 
-  struct Expect {
-    int column, row;
-    RgbImage::Pixel colour;
-    const char* what;
-  } expected[] = {
+  const CellExpect expected[] = {
       {0, 0, kRed, "slot 0: the red texture, unchanged by white vertex colours"},
       {1, 0, kGreen, "slot 1: the green texture"},
       {2, 0, kWhite, "slot 2 holds 0: untextured, in the white vertex colour"},
@@ -135,7 +145,7 @@ TEST_F(SceneRenderer, DrawsEveryBatchWithItsTextureAndCullsCounterClockwiseFaces
       {2, 1, kClear, "a counter-clockwise quad is culled"},
   };
   bool allMatch = true;
-  for (const Expect& e : expected) {
+  for (const CellExpect& e : expected) {
     const int wrong = cellDifferences(image, e.column, e.row, e.colour);
     EXPECT_EQ(wrong, 0) << e.what;
     allMatch = allMatch && wrong == 0;
@@ -187,4 +197,46 @@ TEST_F(SceneRenderer, FixedStateCullsFrontFacesWithCounterClockwiseFront) {
   EXPECT_FLOAT_EQ(clear[1], 0.2f);
   EXPECT_FLOAT_EQ(clear[2], 0.5f);
   EXPECT_FLOAT_EQ(clear[3], 0.0f);
+}
+
+TEST_F(SceneRenderer, FixedStateReadiesOneLightAndLeavesLightingOff) {
+  EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+  EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
+  EXPECT_FALSE(glIsEnabled(GL_LIGHT1));
+  GLfloat diffuse[4] = {};
+  glGetLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+  for (GLfloat channel : diffuse) EXPECT_FLOAT_EQ(channel, 1.0f);
+}
+
+// With lighting on, a face turned to the light shows its texture as bright as unlit, a face
+// edge-on to it only the ambient share, whatever the length of its normals.
+TEST_F(SceneRenderer, LitFacesAreShadedByTheirNormalsWithTheTextureModulated) {
+  constexpr RgbImage::Pixel kGrey = {200, 200, 200};
+  form.textures[0] = solidTexture(kGrey);
+  form.scene = loadCells({{0, 0, 0, true, {0.0f, 0.0f, 1.0f}},
+                          {1, 0, 0, true, {1.0f, 0.0f, 0.0f}},
+                          {2, 0, 0, true, {0.0f, 0.0f, 3.0f}},
+                          {0, 1, 0, true, {0.8f, 0.0f, 0.6f}}});
+  // The identity view looks along -Z, so +Z points back to the eye.
+  placeLight({0.0f, 0.0f, 1.0f});
+  glEnable(GL_LIGHTING);
+  form.drawScene();
+  glDisable(GL_LIGHTING);
+  const RgbImage image = context.readPixels();
+
+  const auto grey = [](double share) {
+    const auto v = static_cast<uint8_t>(std::lround(200 * share));
+    return RgbImage::Pixel{v, v, v};
+  };
+  const CellExpect expected[] = {
+      {0, 0, kGrey, "turned to the light: as bright as unlit"},
+      {1, 0, grey(kAmbientLight), "edge-on to the light: the ambient share alone"},
+      {2, 0, kGrey, "a normal three units long lights as a unit one"},
+      {0, 1, grey(kAmbientLight + 0.6), "at an angle: ambient and the cosine"},
+  };
+  for (const CellExpect& e : expected) {
+    // One step of 8-bit rounding either way.
+    EXPECT_EQ(cellDifferences(image, e.column, e.row, e.colour, 1), 0)
+        << e.what << ": " << saveImage(image, "scene_renderer_lit");
+  }
 }

@@ -304,4 +304,38 @@ TEST(CameraStep, AnySlotValueOtherThanZeroCountsAsHeld) {
   EXPECT_EQ(stepCamera(startCamera(), keys.slots, 2).velocity.z, 5.5f);
 }
 
+// The light comes from behind the eye, raised towards the view's up: looking along +X with
+// a rise of 30 degrees it points back along -X and up at half the height of a unit vector.
+TEST(LightFromEye, FollowsTheViewTurnedBackAndRaised) {
+  const double kRise = 0.5235987755982988;  // 30 degrees
+  struct Case {
+    const char* name;
+    float pitch, yaw;
+    double rise;
+    Vec3 expected;
+  } cases[] = {
+      {"looking along +X, not raised", 0.0f, 0.0f, 0.0, {-1.0f, 0.0f, 0.0f}},
+      {"looking along +X", 0.0f, 0.0f, kRise, {-0.8660254f, 0.5f, 0.0f}},
+      {"looking along +Z", 0.0f, 1.5707964f, kRise, {0.0f, 0.5f, -0.8660254f}},
+      {"looking along -X", 0.0f, 3.1415927f, kRise, {0.8660254f, 0.5f, 0.0f}},
+      // sin(pitch) is the view's rise per unit of ground: (1, 1, 0) is 45 degrees up.
+      {"looking 45 degrees up, not raised",
+       1.5707964f,
+       0.0f,
+       0.0,
+       {-0.70710677f, -0.70710677f, 0.0f}},
+      {"looking 45 degrees up", 1.5707964f, 0.0f, kRise, {-0.9659258f, -0.25881904f, 0.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CameraState camera = startCamera();
+    camera.rotation = {c.pitch, c.yaw, 0.0f};
+    const Vec3 l = lightFromEye(camera, c.rise);
+    EXPECT_NEAR(l.x, c.expected.x, 1e-6);
+    EXPECT_NEAR(l.y, c.expected.y, 1e-6);
+    EXPECT_NEAR(l.z, c.expected.z, 1e-6);
+    EXPECT_NEAR(l.x * l.x + l.y * l.y + l.z * l.z, 1.0, 1e-6);
+  }
+}
+
 }  // namespace
