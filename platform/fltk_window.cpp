@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/frmMain.h"
+#include "platform/frame_counter.h"
 #include "platform/keymap.h"
 #include "platform/window.h"
 
@@ -141,6 +142,7 @@ class GlWindow : public Fl_Gl_Window {
 
 struct Window {
   GlWindow* gl = nullptr;
+  FrameCounter frames;  // presented frames, for a watcher that asked for them
 };
 
 bool openDisplay() {
@@ -156,6 +158,7 @@ bool openDisplay() {
 Window* createWindow(frmMain& owner, const char* caption, int clientWidth, int clientHeight) {
   auto* window = new Window;
   window->gl = new GlWindow(owner, clientWidth, clientHeight, caption);
+  window->frames = frameCounterFromEnvironment(fl_display);
   return window;
 }
 
@@ -211,7 +214,10 @@ void showWindow(Window* window) {
   gl->deliverResize();
 }
 
-void swapBuffers(Window* window) { window->gl->swap_buffers(); }
+void swapBuffers(Window* window) {
+  window->gl->swap_buffers();
+  publishPresentedFrame(window->frames, fl_display, fl_xid(window->gl));
+}
 
 void dispatchEvents() { Fl::check(); }
 

@@ -17,11 +17,21 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/frame_counter.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* kViewerCaption = "Kessu Ejemplo 3 (Texture Coord Array)";
+// llvmpipe's rasterizer threads for each viewer: one beside the viewer's own thread, so that
+// several tests at once do not oversubscribe the machine (CTest counts two processors a test).
+constexpr int kRasterizerThreads = 1;
+// Frames from reading the count to a frame whose event dispatch began after it: the frame in
+// progress may have dispatched before the input came, and the next one is the first that
+// surely did not; one more for the server's lag in passing the input on.
+constexpr int kFramesToSeeInput = 3;
+constexpr double kFramePoll = 0.001;
 
 double now() { return steadySeconds(); }
 
@@ -153,6 +163,11 @@ void ViewerProcess::start(const std::string& executable) {
   pid_ = fork();
   if (pid_ == 0) {
     setenv("DISPLAY", display_.name().c_str(), 1);
+    // A test may switch the count off; otherwise every viewer under test publishes it.
+    setenv(platform::kFrameCounterVariable, "1", 0);
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    if (!threads || std::atoi(threads) > kRasterizerThreads)
+      setenv("LP_NUM_THREADS", std::to_string(kRasterizerThreads).c_str(), 1);
     const int out = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 2);
     execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
@@ -392,19 +407,50 @@ RgbImage ViewerProcess::grabScreen(int x, int y, int width, int height) const {
   return readImage(d, DefaultRootWindow(d), left, top, right - left, bottom - top);
 }
 
-bool ViewerProcess::waitForSteadyImage(double seconds, RgbImage& image, int width,
-                                       int height) const {
+long ViewerProcess::framesPresented() const {
+  Display* d = display_.x();
+  const Atom property = XInternAtom(d, platform::kFrameCounterProperty, False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  long frames = 0;
+  if (window_ &&
+      XGetWindowProperty(d, window_, property, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                         &after, &data) == Success &&
+      data && type == XA_CARDINAL && format == 32 && items == 1)
+    frames = *reinterpret_cast<const long*>(data);
+  if (data) XFree(data);
+  return frames;
+}
+
+bool ViewerProcess::waitForFrames(int frames, double seconds) {
   const double deadline = now() + seconds;
+  const long target = framesPresented() + frames;
+  while (framesPresented() < target) {
+    if (now() >= deadline || !running()) return false;
+    sleepSeconds(kFramePoll);
+  }
+  return true;
+}
+
+bool ViewerProcess::waitForFrameAfterInput(double seconds) {
+  XSync(display_.x(), False);
+  return waitForFrames(kFramesToSeeInput, seconds);
+}
+
+bool ViewerProcess::waitForSteadyImage(double seconds, RgbImage& image, int width, int height) {
+  const double deadline = now() + seconds;
+  if (!waitForFrameAfterInput(seconds)) return false;
   RgbImage previous = grab();
-  do {
-    sleepSeconds(0.05);
+  while (waitForFrames(1, deadline - now())) {
     image = grab();
     const bool sized = (width == 0 || image.width == width) && (height == 0 || image.height == height);
     if (sized && image.width > 0 && image.width == previous.width &&
         image.height == previous.height && image.rgb == previous.rgb)
       return true;
     previous = image;
-  } while (now() < deadline);
+  }
   return false;
 }
 

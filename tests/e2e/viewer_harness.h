@@ -36,6 +36,9 @@ void copyDefaultScene(const std::string& folder);
 
 class ViewerProcess {
  public:
+  // Bounds a wait for something the viewer must do: reached only when it hangs.
+  static constexpr double kLastResortSeconds = 60.0;
+
   // Copies the viewer binary into `programFolder` and starts it there on `display`.
   // Its stderr goes to programFolder/viewer.stderr.
   ViewerProcess(PrivateDisplay& display, const std::string& programFolder);
@@ -93,9 +96,25 @@ class ViewerProcess {
   RgbImage grab() const;
   // A rectangle of the screen, pop-ups included; what lies off the screen is cut away.
   RgbImage grabScreen(int x, int y, int width, int height) const;
-  // Grabs until two grabs in a row are the same and, when given, of the given size; the
-  // last grab goes to `image`.
-  bool waitForSteadyImage(double seconds, RgbImage& image, int width = 0, int height = 0) const;
+  // Frames the viewer has presented since it started, as it publishes them on its window;
+  // 0 before the first.
+  long framesPresented() const;
+  // Waits until `frames` more frames than now have been presented; false when the viewer
+  // ends or the time runs out first.
+  bool waitForFrames(int frames, double seconds = kLastResortSeconds);
+  // Waits until a frame drawn after the viewer took in every input sent so far (keys, clicks,
+  // resizes) has been presented.
+  bool waitForFrameAfterInput(double seconds = kLastResortSeconds);
+  // Sends `input` (a lambda that presses, clicks or resizes), then waits as above.
+  template <class Input>
+  bool waitForFrameAfter(Input input, double seconds = kLastResortSeconds) {
+    input();
+    return waitForFrameAfterInput(seconds);
+  }
+  // Waits for a frame drawn after the input sent so far, then grabs until two grabs with a
+  // presented frame between them are the same and, when given, of the given size; the last
+  // grab goes to `image`.
+  bool waitForSteadyImage(double seconds, RgbImage& image, int width = 0, int height = 0);
   // Grabs until at least `pixels` differ from `colour`, or the time runs out.
   bool waitForPixelsOtherThan(RgbImage::Pixel colour, int pixels, double seconds,
                               RgbImage* last = nullptr);
