@@ -19,7 +19,8 @@ int32_t frmMain::timeFactor() const {
 }
 
 void frmMain::updateCamera() {
-  camera = stepCamera(camera, keys, timeFactor());
+  camera = stepCamera(steerCamera(camera, mouse), keys, timeFactor());
+  mouse = MouseInput{};
   loadCameraView(camera, aspect);
   placeLight(lightFromEye(camera, kLightRise));
 }

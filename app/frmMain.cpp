@@ -58,7 +58,15 @@ bool frmMain::load(std::string& failure) {
 }
 
 void frmMain::keyDown(int keyCode, int) {
-  if (keyCode >= 0 && keyCode < kKeySlots) keys[keyCode] = 1;
+  if (keyCode < 0 || keyCode >= kKeySlots) return;
+  // A held key repeats its key-down; only the first one is a press.
+  const bool pressed = keys[keyCode] == 0;
+  keys[keyCode] = 1;
+  if (pressed) keyPressed(keyCode);
+}
+
+void frmMain::keyPressed(int keyCode) {
+  if (keyCode == kKeyHome) placeCamera();
 }
 
 void frmMain::keyUp(int keyCode, int) {
@@ -88,6 +96,8 @@ void frmMain::loadScene() {
 }
 
 void frmMain::placeCamera() {
+  camera = CameraState{};
+  mouse = MouseInput{};
   camera.height = kStartHeight;
   camera.position = {kStartPosition.x, kStartPosition.y + camera.height, kStartPosition.z};
 }

@@ -19,6 +19,7 @@ inline constexpr int kClientWidth = 4680 / kTwipsPerPixel;   // 312
 inline constexpr int kClientHeight = 3195 / kTwipsPerPixel;  // 213
 
 inline constexpr int kKeyEscape = 27;
+inline constexpr int kKeyHome = 36;  // back to the start
 
 inline constexpr const char* kLogFile = "Log.txt";
 
@@ -55,6 +56,11 @@ struct frmMain {
   char decimalPoint = '.';
   bool fpsFontReady = false;
 
+  // Mouse: travel and notches since the last frame, and where a left-button drag last was
+  MouseInput mouse{};
+  bool dragging = false;
+  int dragLastX = 0, dragLastY = 0;
+
   // Camera and view
   CameraState camera{};
   double aspect = 0.0;  // client width / height, 0 until the first resize
@@ -69,15 +75,21 @@ struct frmMain {
   void keyUp(int keyCode, int shift);
   void unload(bool& cancel);
   void resize();
+  void mouseDown(int button, int shift, int x, int y);
+  void mouseMove(int x, int y);
   void mouseUp(int button, int shift, int x, int y);
+  void mouseWheel(int notches);
   void mnuLightingClick();
   void mnuWireframeClick();
+
+  // What a key does once when it goes down, beside the key table.
+  void keyPressed(int keyCode);
 
   // Start-up steps.
   void setFixedGlState();
   void loadTextures();
   void loadScene();
-  void placeCamera();
+  void placeCamera();  // also what Home does: position, angles and speeds as at start
   void prepareFpsText();
 
   // The frame loop and its steps, in order.

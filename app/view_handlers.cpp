@@ -1,11 +1,11 @@
-// Handlers that change how the scene is shown: window size and the right-click menu.
+// Handlers that change how the scene is shown: window size, the mouse and the right-click menu.
 #include <GL/gl.h>
 
 #include "app/frmMain.h"
 #include "app/view.h"
 
 namespace {
-constexpr int kRightButton = 2;
+constexpr int kLeftButton = 1, kRightButton = 2;
 }
 
 void frmMain::resize() {
@@ -17,8 +17,31 @@ void frmMain::resize() {
   applyClientView(*view);
 }
 
+void frmMain::mouseDown(int button, int, int x, int y) {
+  if (button != kLeftButton) return;
+  dragging = true;
+  dragLastX = x;
+  dragLastY = y;
+}
+
+void frmMain::mouseMove(int x, int y) {
+  if (!dragging) return;
+  mouse.dragX += x - dragLastX;
+  mouse.dragY += y - dragLastY;
+  dragLastX = x;
+  dragLastY = y;
+}
+
 void frmMain::mouseUp(int button, int, int x, int y) {
+  if (button == kLeftButton && dragging) {
+    mouseMove(x, y);
+    dragging = false;
+  }
   if (button == kRightButton) platform::popupMenu(window, mnuContextual, *this, x, y);
+}
+
+void frmMain::mouseWheel(int notches) {
+  mouse.wheel += notches;
 }
 
 void frmMain::mnuLightingClick() {

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -72,6 +73,21 @@ CameraState stepCamera(const CameraState& camera, const int32_t (&keys)[kKeySlot
   if (held(kKeyPadPlus)) next.y = f32(double(old.y) - kClimbStep * f);  // with both held, down
 
   c.position = next;
+  return c;
+}
+
+CameraState steerCamera(const CameraState& camera, const MouseInput& mouse) {
+  constexpr double kRadiansPerPixel = kDragDegreesPerPixel * 3.14159265358979323846 / 180.0;
+  CameraState c = camera;
+  c.rotation.y = f32(double(c.rotation.y) + kRadiansPerPixel * mouse.dragX);
+  const double tilt = -kRadiansPerPixel * mouse.dragY;
+  double pitch = double(c.rotation.x) + tilt;
+  // A pitch already past a limit stays where it is rather than jumping back to it.
+  if (tilt > 0 && pitch > kPitchLimit) pitch = std::max(kPitchLimit, double(c.rotation.x));
+  if (tilt < 0 && pitch < -kPitchLimit) pitch = std::min(-kPitchLimit, double(c.rotation.x));
+  c.rotation.x = f32(pitch);
+  const double speed = double(c.velocity.z) + kWheelSpeedStep * mouse.wheel;
+  c.velocity.z = f32(std::clamp(speed, -kSpeedLimit, kSpeedLimit));
   return c;
 }
 

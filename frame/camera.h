@@ -27,6 +27,23 @@ CameraState stepCamera(const CameraState& camera, const int32_t (&keys)[kKeySlot
 // back and raised by `rise` radians towards the view's up.
 Vec3 lightFromEye(const CameraState& camera, double rise);
 
+// Mouse input gathered between two frames.
+struct MouseInput {
+  int dragX = 0, dragY = 0;  // pointer travel with the left button held, in pixels (right, down)
+  int wheel = 0;             // wheel notches, positive away from the user
+};
+
+// A drag across the window turns the view by this much for every pixel, both ways.
+inline constexpr double kDragDegreesPerPixel = 0.25;
+// Forward speed each wheel notch adds; the damping then glides it out, so a notch walks
+// 8 x 0.55 / 0.45, about 10 units, at any frame rate.
+inline constexpr double kWheelSpeedStep = 8.0;
+
+// The mouse's share of a frame, applied before stepCamera: a drag turns and tilts the view
+// at once (right turns right, up looks up, the pitch held within the keys' limits), a notch
+// adds to the forward speed within its limit. Pure, like stepCamera.
+CameraState steerCamera(const CameraState& camera, const MouseInput& mouse);
+
 // Loads the perspective and the camera's view onto the projection matrix, then selects the
 // model-view matrix.
 void loadCameraView(const CameraState& camera, double aspect);

@@ -84,7 +84,18 @@ class GlWindow : public Fl_Gl_Window {
         releaseKeysNoLongerHeld();
         return 1;
       case FL_FOCUS:
-      case FL_PUSH:
+        return 1;
+      case FL_PUSH: {
+        const int button = buttonCode(Fl::event_button());
+        if (button) owner_.mouseDown(button, shiftState(), Fl::event_x(), Fl::event_y());
+        return 1;
+      }
+      case FL_DRAG:
+        owner_.mouseMove(Fl::event_x(), Fl::event_y());
+        return 1;
+      case FL_MOUSEWHEEL:
+        // FLTK counts notches towards the user as positive.
+        if (Fl::event_dy() != 0) owner_.mouseWheel(-Fl::event_dy());
         return 1;
       case FL_RELEASE: {
         const int button = buttonCode(Fl::event_button());

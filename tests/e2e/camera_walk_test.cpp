@@ -215,4 +215,56 @@ TEST_F(CameraWalk, KeypadMinusRaisesTheEye) {
   keep(before, after, "raise-eye");
 }
 
+TEST_F(CameraWalk, ALeftDragTurnsAndTiltsTheView) {
+  const RgbImage before = settled();
+  // Dragging right turns right, so the scene moves left.
+  viewer->drag(1, 100, 100, 160, 100);
+  const RgbImage turned = settled();
+  EXPECT_LE(skylineShift(before, turned), -5) << "shifted by " << skylineShift(before, turned);
+  // What stands on the horizon changes with the turn; the horizon itself stays.
+  EXPECT_NEAR(horizonRow(turned), horizonRow(before), 2) << "a level drag tilted the view";
+  keep(before, turned, "drag-turn");
+
+  // Dragging up looks up, so the scene moves down.
+  viewer->drag(1, 100, 120, 100, 80);
+  const RgbImage tilted = settled();
+  EXPECT_GE(horizonRow(tilted), horizonRow(turned) + 5)
+      << "horizon " << horizonRow(turned) << " -> " << horizonRow(tilted);
+  keep(turned, tilted, "drag-tilt");
+}
+
+TEST_F(CameraWalk, TheWheelWalksForwardAndBack) {
+  const RgbImage before = settled();
+  const CentreSilhouette far = centreSilhouette(before);
+  if (far.height <= 0) FAIL() << "no house straight ahead in " << saveImage(before, "wheel-start");
+  viewer->turnWheel(3, 150, 100);
+  const RgbImage nearer = settled();
+  const CentreSilhouette near = centreSilhouette(nearer);
+  EXPECT_GE(near.height, far.height + 3) << "height " << far.height << " -> " << near.height;
+  EXPECT_GE(near.width, far.width + 4) << "width " << far.width << " -> " << near.width;
+  keep(before, nearer, "wheel-forward");
+
+  viewer->turnWheel(-3, 150, 100);
+  const RgbImage back = settled();
+  const CentreSilhouette again = centreSilhouette(back);
+  EXPECT_LE(again.height, near.height - 3) << "height " << near.height << " -> " << again.height;
+  EXPECT_LE(again.width, near.width - 4) << "width " << near.width << " -> " << again.width;
+  keep(nearer, back, "wheel-back");
+}
+
+TEST_F(CameraWalk, HomeBringsBackTheFirstPicture) {
+  const RgbImage first = settled();
+  RgbImage moved = nudge(XK_w, first);
+  moved = nudge(XK_a, moved);
+  moved = nudge(XK_q, moved);
+  viewer->drag(1, 100, 100, 130, 90);
+  moved = settled();
+  ASSERT_FALSE(sameOutsideOverlay(first, moved)) << "the camera never moved";
+
+  viewer->tapKey(XK_Home);
+  const RgbImage home = settled();
+  EXPECT_TRUE(sameOutsideOverlay(first, home)) << "not the first picture";
+  keep(moved, home, "home");
+}
+
 }  // namespace

@@ -338,4 +338,68 @@ TEST(LightFromEye, FollowsTheViewTurnedBackAndRaised) {
   }
 }
 
+// A moving, turned camera with values that no step rounds exactly.
+CameraState movingCamera() {
+  CameraState c = withSpeed(7.3f);
+  c.velocity = {0.013f, -0.021f, 7.3f};
+  c.rotation = {0.37f, 2.2f, 0.0f};
+  c.position = {-51.3f, 43.7f, 12.9f};
+  return c;
+}
+
+TEST(SteerCamera, WithoutMouseInputTheCameraIsUnchangedToTheLastBit) {
+  expectSameCamera(steerCamera(movingCamera(), MouseInput{}), movingCamera());
+  expectSameCamera(steerCamera(startCamera(), MouseInput{}), startCamera());
+}
+
+TEST(SteerCamera, DragTurnsAndTiltsAndTheWheelAddsSpeed) {
+  const double kDegree = 3.14159265358979323846 / 180.0;
+  struct Case {
+    const char* name;
+    float pitch, yaw, speed;
+    MouseInput mouse;
+    double pitchAfter, yawAfter, speedAfter;
+  } cases[] = {
+      {"drag right turns right", 0, 0.5f, 0, {100, 0, 0}, 0, 0.5 + 25 * kDegree, 0},
+      {"drag left turns left", 0, 0.5f, 0, {-8, 0, 0}, 0, 0.5 - 2 * kDegree, 0},
+      {"drag up looks up", 0.1f, 0, 0, {0, -40, 0}, 0.1 + 10 * kDegree, 0, 0},
+      {"drag down looks down", 0.1f, 0, 0, {0, 40, 0}, 0.1 - 10 * kDegree, 0, 0},
+      {"looking up stops at the limit", 1.4f, 0, 0, {0, -100, 0}, 1.5, 0, 0},
+      {"looking down stops at the limit", -1.4f, 0, 0, {0, 100, 0}, -1.5, 0, 0},
+      {"past the limit, up leaves it", 1.6f, 0, 0, {0, -4, 0}, 1.6, 0, 0},
+      {"past the limit, down comes back", 1.6f, 0, 0, {0, 4, 0}, 1.6 - kDegree, 0, 0},
+      {"a notch forward", 0, 0, 0, {0, 0, 1}, 0, 0, 8},
+      {"two notches back", 0, 0, 3, {0, 0, -2}, 0, 0, -13},
+      {"the speed limit holds", 0, 0, 20, {0, 0, 10}, 0, 0, 50},
+      {"and backwards", 0, 0, -20, {0, 0, -10}, 0, 0, -50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CameraState camera = startCamera();
+    camera.rotation = {c.pitch, c.yaw, 0.0f};
+    camera.velocity.z = c.speed;
+    const CameraState after = steerCamera(camera, c.mouse);
+    EXPECT_FLOAT_EQ(after.rotation.x, static_cast<float>(c.pitchAfter));
+    EXPECT_FLOAT_EQ(after.rotation.y, static_cast<float>(c.yawAfter));
+    EXPECT_FLOAT_EQ(after.velocity.z, static_cast<float>(c.speedAfter));
+    // The mouse moves nothing by itself: the step that follows does, with its inertia.
+    EXPECT_EQ(after.position.x, camera.position.x);
+    EXPECT_EQ(after.position.y, camera.position.y);
+    EXPECT_EQ(after.position.z, camera.position.z);
+    EXPECT_EQ(after.velocity.x, camera.velocity.x);
+    EXPECT_EQ(after.velocity.y, camera.velocity.y);
+  }
+}
+
+TEST(SteerCamera, ANotchGlidesAboutTenUnitsAlongTheHeading) {
+  MouseInput notch;
+  notch.wheel = 1;
+  CameraState c = stepCamera(steerCamera(startCamera(), notch), Keys{}.slots, 2);
+  EXPECT_FLOAT_EQ(c.velocity.z, 4.4f);  // damped in the frame it arrived
+  c = run(c, Keys{}, 2, 200);
+  EXPECT_NEAR(c.position.x, -128.0 + 8.0 * 0.55 / 0.45, 1e-3);
+  EXPECT_EQ(c.position.z, 0.0f);
+  EXPECT_NEAR(c.velocity.z, 0.0f, 1e-6);
+}
+
 }  // namespace

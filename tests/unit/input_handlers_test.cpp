@@ -1,0 +1,80 @@
+// The window object's input handlers: what they write for the frame that follows.
+#include <gtest/gtest.h>
+
+#include "app/frmMain.h"
+
+namespace {
+
+constexpr int kLeft = 1, kRight = 2, kMiddle = 4;
+
+// A camera away from the start in every field.
+void wander(frmMain& form) {
+  form.camera.position = {310.5f, 12.25f, -48.0f};
+  form.camera.velocity = {0.02f, -0.1f, 9.5f};
+  form.camera.rotation = {0.4f, 2.5f, 0.0f};
+}
+
+}  // namespace
+
+TEST(InputHandlers, HomePutsTheCameraBackAtTheStart) {
+  frmMain form;
+  form.placeCamera();
+  const CameraState start = form.camera;
+  wander(form);
+  form.mouse.dragX = 30;
+  form.mouse.wheel = 2;
+
+  form.keyDown(kKeyHome, 0);
+
+  EXPECT_EQ(form.keys[kKeyHome], 1);
+  EXPECT_EQ(form.camera.position.x, start.position.x);
+  EXPECT_EQ(form.camera.position.y, 40.0f);
+  EXPECT_EQ(form.camera.position.z, start.position.z);
+  for (const Vec3& v : {form.camera.velocity, form.camera.rotation}) {
+    EXPECT_EQ(v.x, 0.0f);
+    EXPECT_EQ(v.y, 0.0f);
+    EXPECT_EQ(v.z, 0.0f);
+  }
+  EXPECT_EQ(form.camera.height, kStartHeight);
+  EXPECT_EQ(form.mouse.dragX, 0) << "input from before Home still to come";
+  EXPECT_EQ(form.mouse.wheel, 0);
+
+  // Held, Home repeats its key-down; the camera then walks on from the start.
+  form.camera.position.x += 5.0f;
+  form.keyDown(kKeyHome, 0);
+  EXPECT_EQ(form.camera.position.x, start.position.x + 5.0f);
+  form.keyUp(kKeyHome, 0);
+  form.keyDown(kKeyHome, 0);
+  EXPECT_EQ(form.camera.position.x, start.position.x);
+}
+
+TEST(InputHandlers, OnlyALeftDragAddsUpPointerTravel) {
+  frmMain form;
+  form.mouseMove(50, 50);  // no button held
+  EXPECT_EQ(form.mouse.dragX, 0);
+
+  form.mouseDown(kLeft, 0, 100, 80);
+  form.mouseMove(110, 75);
+  form.mouseMove(130, 60);
+  form.mouseUp(kLeft, 0, 135, 62);
+  EXPECT_EQ(form.mouse.dragX, 35);
+  EXPECT_EQ(form.mouse.dragY, -18);
+  form.mouseMove(200, 200);  // released: no longer a drag
+  EXPECT_EQ(form.mouse.dragX, 35);
+
+  for (int button : {kMiddle, kRight}) {
+    frmMain other;
+    other.mouseDown(button, 0, 10, 10);
+    other.mouseMove(40, 40);
+    EXPECT_EQ(other.mouse.dragX, 0) << "button " << button;
+    EXPECT_EQ(other.mouse.dragY, 0) << "button " << button;
+  }
+}
+
+TEST(InputHandlers, WheelNotchesAddUpUntilTheFrameTakesThem) {
+  frmMain form;
+  form.mouseWheel(1);
+  form.mouseWheel(1);
+  form.mouseWheel(-3);
+  EXPECT_EQ(form.mouse.wheel, -1);
+}
