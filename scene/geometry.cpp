@@ -20,6 +20,26 @@ int32_t vertexCountForLength(int64_t bytes) {
   return roundToInt32(static_cast<double>(bytes) / kVertexBytes);
 }
 
+int64_t sceneBytes(int64_t vertices) {
+  if (vertices <= 0) return 0;
+  int64_t record = 0;
+  for (int f = 0; f < kGeometryFileCount; ++f) record += kGeometryRecordBytes[f];
+  // texCoords holds a whole Vec3 per vertex, of which the file fills two floats.
+  record += sizeof(Vec3) - kGeometryRecordBytes[kTexCoordsFile];
+  return vertices * record + (vertices + 1) * static_cast<int64_t>(sizeof(DrawBatch));
+}
+
+std::string sceneSizeProblem(int64_t vertices, uint64_t memoryBytes) {
+  if (vertices > kMaxSceneVertices)
+    return std::to_string(vertices) + " vertices: a scene holds at most " +
+           std::to_string(kMaxSceneVertices);
+  const int64_t bytes = sceneBytes(vertices);
+  if (memoryBytes > 0 && static_cast<uint64_t>(bytes) > memoryBytes)
+    return std::to_string(vertices) + " vertices need " + std::to_string(bytes >> 20) +
+           " MiB, more than this machine's " + std::to_string(memoryBytes >> 20) + " MiB";
+  return {};
+}
+
 size_t batchCapacity(int32_t vertexCount) {
   return vertexCount > 0 ? static_cast<size_t>(vertexCount) + 1 : 0;
 }

@@ -48,6 +48,16 @@ struct SceneGeometry {
 // round(bytes / 12) with ties to even; -1 when the count does not fit the arrays.
 int32_t vertexCountForLength(int64_t bytes);
 
+// The most vertices a scene holds: the vertex file of N + 1 would not fit the arrays.
+inline constexpr int64_t kMaxSceneVertices = INT32_MAX - 1;
+
+// Bytes the arrays and the batch table of N vertices take once written.
+int64_t sceneBytes(int64_t vertices);
+
+// Why a scene of N vertices cannot be made or loaded on a machine with `memoryBytes` of memory
+// (0: unknown, not checked); empty when it can.
+std::string sceneSizeProblem(int64_t vertices, uint64_t memoryBytes);
+
 // Room the batch table needs for N vertices: the sentinel plus one run per vertex at most.
 size_t batchCapacity(int32_t vertexCount);
 

@@ -18,7 +18,7 @@ need ' ./usr/bin/texcoord-viewer -> ../lib/texcoord-viewer/texcoord-viewer$'
 need ' ./usr/bin/texcoord-scene -> ../lib/texcoord-viewer/texcoord-scene$'
 need ' ./usr/share/applications/texcoord-viewer.desktop$'
 need ' ./usr/share/icons/hicolor/scalable/apps/texcoord-viewer.svg$'
-for lib in libfltk-gl libglu libglut libtinyobjloader libstb0 libgl1-mesa-dri; do
+for lib in libfltk-gl libglu libglut libassimp5 libstb0 libgl1-mesa-dri; do
   grep -q "$lib" <<<"$depends" || { echo "check-package: Depends lacks $lib: $depends" >&2; fail=1; }
 done
 ((fail == 0)) && echo "check-package: $deb is complete; Depends: $depends"

@@ -16,7 +16,7 @@ build_packages=(
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0 libglu1-mesa-dev
   freeglut3-dev
   libx11-dev
-  libstb-dev libtinyobjloader-dev
+  libstb-dev libassimp-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "tools/obj_import.h"
+#include "platform/memory.h"
+#include "scene/geometry.h"
+#include "tools/model_writer.h"
 #include "tools/scene_generator.h"
 #include "tools/scene_info.h"
 
@@ -21,8 +23,8 @@ void printUsage(std::FILE* out) {
   std::fprintf(out,
                "usage: texcoord-scene generate DIR [--houses N | --vertices N]\n"
                "       texcoord-scene info DIR\n"
-               "       texcoord-scene import-obj FILE.obj DIR [--slot SLOT=MATERIAL[,...]]...\n"
-               "                                [--no-fit]\n"
+               "       texcoord-scene import FILE DIR [--up AXIS] [--no-fit]\n"
+               "                             [--slot SLOT=MATERIAL[,...]]... [--force]\n"
                "       texcoord-scene --help\n"
                "\n"
                "generate    writes a complete scene into DIR: Vertices.sng, Normals.sng,\n"
@@ -35,28 +37,40 @@ void printUsage(std::FILE* out) {
                "            three TGA headers, and every reason the scene may look wrong.\n"
                "            Exit status 0 when the scene is sound, 1 when it has problems.\n"
                "\n"
-               "import-obj  converts a Wavefront OBJ file and its MTL into a scene in DIR\n"
-               "            (created when missing). Faces are triangulated and wound for the\n"
-               "            viewer, normals computed where the file has none (smooth within an\n"
-               "            OBJ smoothing group, flat elsewhere), and the model is scaled to\n"
-               "            %g units and stood in front of the start camera (--no-fit keeps\n"
-               "            the file's coordinates). The viewer has three texture slots,\n"
-               "            wall (0), ground (1) and roof (2): by default the materials take\n"
-               "            them in order of first use and any further material shares slot 0;\n"
-               "            --slot wall=brick,stone puts the named materials in one slot and\n"
-               "            the others fill the remaining slots. A slot's texture is the map_Kd\n"
-               "            image (PNG, JPEG, TGA, BMP, ...) of its first material with one,\n"
-               "            else a plain texture of the material's Kd colour.\n"
+               "import      converts a 3D model (OBJ, glTF/GLB, FBX, COLLADA, PLY, STL, 3DS,\n"
+               "            OFF and every other format assimp reads) into a scene in DIR\n"
+               "            (created when missing; a folder that holds a scene already is only\n"
+               "            replaced with --force). import-obj is another name for it. Faces\n"
+               "            are triangulated and wound for the viewer, normals made where the\n"
+               "            file has none, and the model is scaled to %g units and stood in\n"
+               "            front of the start camera, its front towards it (--no-fit keeps the\n"
+               "            file's coordinates). --up +Y|-Y|+Z|-Z|+X|-X names the file's up\n"
+               "            axis (default +Y; +Z for Z-up models). Each material gets its own\n"
+               "            texture slot in order of first use: wall (0), ground (1), roof (2),\n"
+               "            then 3 to 255 as textureK.tga; further materials share slot 255.\n"
+               "            --slot wall=brick,stone (or 7=glass) puts the named materials in one\n"
+               "            slot. A slot's texture is its material's base-colour image (beside\n"
+               "            the model or embedded in it; PNG, JPEG, TGA, BMP, ...), else a plain\n"
+               "            texture of its colour. A missing material or image is a warning.\n"
                "\n"
                "Exit status: 0 done (info: sound), 1 failed (info: problems), 2 bad usage.\n",
                kDefaultHouses, static_cast<double>(kFitSize));
 }
 
-bool parseCount(const char* text, long long& value) {
+// A whole number of at least 1 for `option`; false with one line on stderr saying why not.
+bool parseCount(const char* option, const char* text, long long& value) {
   char* end = nullptr;
   errno = 0;
   value = std::strtoll(text, &end, 10);
-  return errno == 0 && end != text && *end == '\0' && value > 0;
+  const char* why = nullptr;
+  if (end == text || *end != '\0')
+    why = "is not a number";
+  else if (errno == ERANGE)
+    why = "is too large";
+  else if (value <= 0)
+    why = "must be at least 1";
+  if (why) std::fprintf(stderr, "texcoord-scene: %s: '%s' %s\n", option, text, why);
+  return why == nullptr;
 }
 
 // Makes the output folder and any folder above it; says why on stderr when it cannot.
@@ -71,35 +85,64 @@ bool makeFolder(const std::string& folder) {
   return true;
 }
 
+// The houses asked for; 0 after one line on stderr when the options are bad.
+long long generateHouses(int argc, char** argv, long long& vertices) {
+  long long houses = kDefaultHouses;
+  const char* given = nullptr;
+  vertices = kGroundVertices + houses * kVerticesPerHouse;
+  for (int i = 3; i < argc; ++i) {
+    const bool isHouses = std::strcmp(argv[i], "--houses") == 0;
+    if (!isHouses && std::strcmp(argv[i], "--vertices") != 0) {
+      std::fprintf(stderr, "texcoord-scene: bad option '%s' (see texcoord-scene --help)\n",
+                   argv[i]);
+      return 0;
+    }
+    if (given) {
+      std::fprintf(stderr, "texcoord-scene: %s contradicts %s: give one size\n", argv[i], given);
+      return 0;
+    }
+    given = argv[i];
+    long long value = 0;
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "texcoord-scene: %s needs a number\n", argv[i]);
+      return 0;
+    }
+    if (!parseCount(argv[i], argv[i + 1], value)) return 0;
+    ++i;
+    // Sizes beyond what a scene holds stay beyond it here, without overflowing.
+    const long long cap = kMaxSceneVertices + 1;
+    vertices =
+        isHouses
+            ? (value > cap / kVerticesPerHouse ? cap : kGroundVertices + value * kVerticesPerHouse)
+            : value;
+    houses = isHouses ? value : housesForVertices(value);
+  }
+  return houses;
+}
+
 int generate(int argc, char** argv) {
   if (argc < 3) {
     printUsage(stderr);
     return kExitUsage;
   }
   const std::string folder = argv[2];
-  int houses = kDefaultHouses;
-  for (int i = 3; i < argc; ++i) {
-    long long value = 0;
-    const bool isHouses = std::strcmp(argv[i], "--houses") == 0;
-    const bool isVertices = std::strcmp(argv[i], "--vertices") == 0;
-    if ((!isHouses && !isVertices) || i + 1 >= argc || !parseCount(argv[i + 1], value)) {
-      std::fprintf(stderr, "texcoord-scene: bad option '%s'\n", argv[i]);
-      printUsage(stderr);
-      return kExitUsage;
-    }
-    houses =
-        isHouses ? static_cast<int>(std::min<long long>(value, 1 << 28)) : housesForVertices(value);
-    ++i;
+  long long vertices = 0;
+  const long long houses = generateHouses(argc, argv, vertices);
+  if (houses == 0) return kExitUsage;
+  const std::string tooLarge = sceneSizeProblem(vertices, platform::physicalMemoryBytes());
+  if (!tooLarge.empty()) {
+    std::fprintf(stderr, "texcoord-scene: scene too large: %s\n", tooLarge.c_str());
+    return kExitUsage;
   }
   if (!makeFolder(folder)) return kExitFailed;
-  const GeneratedScene scene = generateVillage(houses);
+  const GeneratedScene scene = generateVillage(static_cast<int>(houses));
   std::string error;
   if (!writeSceneFolder(scene, folder, error)) {
     std::fprintf(stderr, "texcoord-scene: cannot write the scene: %s\n", error.c_str());
     return kExitFailed;
   }
-  std::printf("texcoord-scene: wrote %zu vertices (%d houses) to %s\n", scene.vertexCount(), houses,
-              folder.c_str());
+  std::printf("texcoord-scene: wrote %zu vertices (%lld houses) to %s\n", scene.vertexCount(),
+              houses, folder.c_str());
   return kExitOk;
 }
 
@@ -118,62 +161,85 @@ int info(int argc, char** argv) {
   return report.problems == 0 ? kExitOk : kExitFailed;
 }
 
-int importObjCommand(int argc, char** argv) {
+// Reads the options after FILE and DIR; false after one line on stderr when they are bad.
+bool parseImportOptions(int argc, char** argv, ImportOptions& options, bool& force) {
+  bool upGiven = false;
+  for (int i = 4; i < argc; ++i) {
+    const std::string option = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (option == "--no-fit") {
+      options.fit = false;
+    } else if (option == "--force") {
+      force = true;
+    } else if (option == "--up" && hasValue) {
+      if (upGiven) {
+        std::fprintf(stderr, "texcoord-scene: --up given twice: give one axis\n");
+        return false;
+      }
+      upGiven = true;
+      if (!parseUpAxis(argv[++i], options.up)) {
+        std::fprintf(stderr, "texcoord-scene: --up: '%s' is not +Y, -Y, +Z, -Z, +X or -X\n",
+                     argv[i]);
+        return false;
+      }
+    } else if ((option == "--slot" && hasValue) || option.rfind("--slot=", 0) == 0) {
+      const std::string value = option == "--slot" ? argv[++i] : option.substr(7);
+      SlotRule rule;
+      std::string error;
+      if (!parseSlotRule(value, rule, error)) {
+        std::fprintf(stderr, "texcoord-scene: --slot %s\n", error.c_str());
+        return false;
+      }
+      options.rules.push_back(rule);
+    } else {
+      std::fprintf(stderr, "texcoord-scene: bad option '%s' (see texcoord-scene --help)\n",
+                   option.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+void printImported(const ImportResult& scene, const std::string& folder) {
+  std::printf("texcoord-scene: wrote %d vertices (%d triangles) to %s\n",
+              scene.geometry.vertexCount, scene.geometry.vertexCount / 3, folder.c_str());
+  for (const SlotImage& s : scene.images) {
+    std::string names;
+    for (const std::string& m : s.materials) names += (names.empty() ? "" : ", ") + m;
+    std::printf("  slot %3d %-14s %5d x %-5d %s (%s)\n", s.slot, slotTextureFile(s.slot).c_str(),
+                s.image.width, s.image.height, names.c_str(), s.source.c_str());
+  }
+}
+
+int importCommand(int argc, char** argv) {
   if (argc < 4) {
     printUsage(stderr);
     return kExitUsage;
   }
-  const std::string objPath = argv[2];
+  const std::string modelPath = argv[2];
   const std::string folder = argv[3];
   ImportOptions options;
-  for (int i = 4; i < argc; ++i) {
-    const std::string option = argv[i];
-    if (option == "--no-fit") {
-      options.fit = false;
-      continue;
-    }
-    std::string value;
-    if (option == "--slot" && i + 1 < argc) {
-      value = argv[++i];
-    } else if (option.rfind("--slot=", 0) == 0) {
-      value = option.substr(7);
-    } else {
-      std::fprintf(stderr, "texcoord-scene: bad option '%s'\n", option.c_str());
-      printUsage(stderr);
-      return kExitUsage;
-    }
-    SlotRule rule;
-    std::string error;
-    if (!parseSlotRule(value, rule, error)) {
-      std::fprintf(stderr, "texcoord-scene: --slot %s\n", error.c_str());
-      return kExitUsage;
-    }
-    options.rules.push_back(rule);
+  bool force = false;
+  if (!parseImportOptions(argc, argv, options, force)) return kExitUsage;
+  if (!force && folderHoldsScene(folder)) {
+    std::fprintf(stderr, "texcoord-scene: %s already holds a scene; --force replaces it\n",
+                 folder.c_str());
+    return kExitUsage;
   }
-
-  ImportedScene scene;
-  std::string error;
-  if (!importObj(objPath, options, scene, error)) {
-    std::fprintf(stderr, "texcoord-scene: %s\n", error.c_str());
-    return kExitFailed;
-  }
+  const ImportResult scene = importModel(modelPath, options);
   for (const std::string& w : scene.warnings)
     std::fprintf(stderr, "texcoord-scene: warning: %s\n", w.c_str());
+  if (!scene.ok) {
+    std::fprintf(stderr, "texcoord-scene: %s\n", scene.error.c_str());
+    return kExitFailed;
+  }
   if (!makeFolder(folder)) return kExitFailed;
+  std::string error;
   if (!writeImportedScene(scene, folder, error)) {
     std::fprintf(stderr, "texcoord-scene: cannot write the scene: %s\n", error.c_str());
     return kExitFailed;
   }
-  std::printf("texcoord-scene: wrote %zu vertices (%zu triangles from %zu faces) to %s\n",
-              scene.geometry.vertexCount(), scene.geometry.vertexCount() / 3, scene.polygons,
-              folder.c_str());
-  for (int s = 0; s < kImportSlots; ++s) {
-    std::string names;
-    for (const std::string& m : scene.slotMaterials[s])
-      names += (names.empty() ? "" : ", ") + (m.empty() ? std::string("(no material)") : m);
-    std::printf("  slot %d %-6s %4d x %-4d  %s\n", s, kSlotNames[s], scene.textures[s].width,
-                scene.textures[s].height, names.empty() ? "(unused)" : names.c_str());
-  }
+  printImported(scene, folder);
   return kExitOk;
 }
 
@@ -191,7 +257,7 @@ int main(int argc, char** argv) {
   }
   if (command == "generate") return generate(argc, argv);
   if (command == "info") return info(argc, argv);
-  if (command == "import-obj") return importObjCommand(argc, argv);
+  if (command == "import" || command == "import-obj") return importCommand(argc, argv);
   std::fprintf(stderr, "texcoord-scene: unknown command '%s'\n", command.c_str());
   printUsage(stderr);
   return kExitUsage;

@@ -16,17 +16,28 @@ void put16(std::vector<uint8_t>& out, size_t at, int value) {
   out[at + 1] = static_cast<uint8_t>((value >> 8) & 0xff);
 }
 
+std::vector<uint8_t> encodeTgaPixels(int width, int height, int bitsPerPixel, const uint8_t* pixels,
+                                     size_t size) {
+  std::vector<uint8_t> out(kHeaderBytes + size, 0);
+  out[2] = kTypeTrueColor;
+  put16(out, 12, width);
+  put16(out, 14, height);
+  out[16] = static_cast<uint8_t>(bitsPerPixel);
+  out[17] = bitsPerPixel == 32 ? kAlphaBits32 : 0;
+  if (size > 0) std::copy(pixels, pixels + size, out.begin() + kHeaderBytes);
+  return out;
+}
+
 }  // namespace
 
 std::vector<uint8_t> encodeTga(const TgaImage& image) {
-  std::vector<uint8_t> out(kHeaderBytes + image.pixels.size(), 0);
-  out[2] = kTypeTrueColor;
-  put16(out, 12, image.width);
-  put16(out, 14, image.height);
-  out[16] = static_cast<uint8_t>(image.bitsPerPixel);
-  out[17] = image.bitsPerPixel == 32 ? kAlphaBits32 : 0;
-  std::copy(image.pixels.begin(), image.pixels.end(), out.begin() + kHeaderBytes);
-  return out;
+  return encodeTgaPixels(image.width, image.height, image.bitsPerPixel, image.pixels.data(),
+                         image.pixels.size());
+}
+
+std::vector<uint8_t> encodeTga(const TextureImage& image) {
+  return encodeTgaPixels(image.width, image.height, image.bytesPerPixel * 8, image.pixels.data(),
+                         image.pixels.size());
 }
 
 bool writeFileBytes(const std::string& path, const void* bytes, size_t size, std::string& error) {

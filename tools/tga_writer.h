@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "scene/tga.h"
+
 // Pixels in file order: BGR or BGRA bytes, bottom row first.
 struct TgaImage {
   int width = 0;
@@ -15,6 +17,8 @@ struct TgaImage {
 
 // The file bytes: an 18-byte type-2 header (bottom-left origin, no ID field) and the pixels.
 std::vector<uint8_t> encodeTga(const TgaImage& image);
+// The same for pixels already in the viewer's layout.
+std::vector<uint8_t> encodeTga(const TextureImage& image);
 
 // Writes `bytes` to `path`; false with the reason in `error`.
 bool writeFileBytes(const std::string& path, const void* bytes, size_t size, std::string& error);

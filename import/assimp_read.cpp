@@ -1,0 +1,100 @@
+#include "import/assimp_read.h"
+
+#include <assimp/MemoryIOWrapper.h>
+#include <assimp/postprocess.h>
+
+#include <algorithm>
+#include <assimp/DefaultLogger.hpp>
+#include <assimp/IOSystem.hpp>
+#include <assimp/LogStream.hpp>
+#include <cstring>
+
+const unsigned kImportSteps = aiProcess_Triangulate | aiProcess_SortByPType |
+                              aiProcess_PreTransformVertices | aiProcess_GenSmoothNormals |
+                              aiProcess_FlipWindingOrder | aiProcess_ValidateDataStructure;
+
+namespace {
+
+// Edges sharper than this keep a crease when normals are made.
+constexpr float kSmoothingAngle = 80.0f;
+
+// assimp's warnings and errors, one line each, without its "Warn,  T0: " prefix.
+class WarningStream : public Assimp::LogStream {
+ public:
+  explicit WarningStream(std::vector<std::string>& sink) : sink_(sink) {}
+  void write(const char* message) override {
+    std::string line = message;
+    const size_t colon = line.find(": ");
+    if (colon != std::string::npos && colon < 16) line.erase(0, colon + 2);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (!line.empty() && std::find(sink_.begin(), sink_.end(), line) == sink_.end())
+      sink_.push_back(line);
+  }
+
+ private:
+  std::vector<std::string>& sink_;
+};
+
+// assimp's logger is one per process; it exists only while one import runs.
+class LogCapture {
+ public:
+  explicit LogCapture(std::vector<std::string>& sink) {
+    Assimp::DefaultLogger::create(nullptr, Assimp::Logger::NORMAL, 0);
+    Assimp::DefaultLogger::get()->attachStream(new WarningStream(sink),
+                                               Assimp::Logger::Warn | Assimp::Logger::Err);
+  }
+  ~LogCapture() { Assimp::DefaultLogger::kill(); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+};
+
+// A file system holding one file: a model in memory cannot reach the disk.
+class OneBufferSystem : public Assimp::IOSystem {
+ public:
+  OneBufferSystem(const uint8_t* data, size_t size, std::string name)
+      : data_(data), size_(size), name_(std::move(name)) {}
+  bool Exists(const char* file) const override { return name_ == file; }
+  char getOsSeparator() const override { return '/'; }
+  Assimp::IOStream* Open(const char* file, const char* mode) override {
+    if (name_ != file || std::strchr(mode, 'w')) return nullptr;
+    return new Assimp::MemoryIOStream(data_, size_);
+  }
+  void Close(Assimp::IOStream* stream) override { delete stream; }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  std::string name_;
+};
+
+void configure(Assimp::Importer& importer) {
+  importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
+                              aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+  importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, kSmoothingAngle);
+}
+
+const aiScene* read(Assimp::Importer& importer, const std::string& path,
+                    std::vector<std::string>& warnings, std::string& error) {
+  LogCapture capture(warnings);
+  configure(importer);
+  const aiScene* scene = importer.ReadFile(path, kImportSteps);
+  if (!scene) {
+    error = importer.GetErrorString();
+    if (error.empty()) error = "assimp cannot read it";
+  }
+  return scene;
+}
+
+}  // namespace
+
+const aiScene* readWithAssimp(Assimp::Importer& importer, const std::string& path,
+                              std::vector<std::string>& warnings, std::string& error) {
+  return read(importer, path, warnings, error);
+}
+
+const aiScene* readWithAssimp(Assimp::Importer& importer, const uint8_t* data, size_t size,
+                              const std::string& name, std::vector<std::string>& warnings,
+                              std::string& error) {
+  importer.SetIOHandler(new OneBufferSystem(data, size, name));
+  return read(importer, name, warnings, error);
+}

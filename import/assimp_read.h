@@ -1,0 +1,25 @@
+// assimp's side of the import: the post-processed scene, its log lines caught as warnings, and a
+// file system of one buffer for models held in memory.
+#pragma once
+
+#include <assimp/scene.h>
+
+#include <assimp/Importer.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Triangles only, every node's transform applied, smooth normals where the file has none, and
+// faces wound clockwise seen from the front, as the viewer keeps them.
+extern const unsigned kImportSteps;
+
+// Reads `path` with the post-processing above; nullptr with assimp's reason in `error`. The
+// scene lives as long as `importer`. Warnings assimp logs are appended to `warnings`.
+const aiScene* readWithAssimp(Assimp::Importer& importer, const std::string& path,
+                              std::vector<std::string>& warnings, std::string& error);
+
+// The same for a model in memory, named `name`; no other file can be opened.
+const aiScene* readWithAssimp(Assimp::Importer& importer, const uint8_t* data, size_t size,
+                              const std::string& name, std::vector<std::string>& warnings,
+                              std::string& error);

@@ -1,0 +1,113 @@
+#include "import/image_decode.h"
+
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+namespace {
+
+// TGA stores sides as 16-bit values, and the viewer reads them as signed.
+constexpr int kMaxSide = 32767;
+// Beyond this many pixels an image costs more memory than any texture slot deserves.
+constexpr int64_t kMaxPixels = int64_t{1} << 26;
+constexpr int kSolidSide = 8;
+
+struct StbiFree {
+  void operator()(stbi_uc* p) const { stbi_image_free(p); }
+};
+
+uint8_t toByte(float v) {
+  if (!(v >= 0.0f)) return 0;  // NaN too
+  return static_cast<uint8_t>(std::min(v, 1.0f) * 255.0f + 0.5f);
+}
+
+bool sizeProblem(int width, int height, std::string& error) {
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
+      int64_t{width} * height > kMaxPixels) {
+    error = std::to_string(width) + " x " + std::to_string(height) +
+            " pixels: a texture side is 1 to " + std::to_string(kMaxSide) + " pixels, at most " +
+            std::to_string(kMaxPixels) + " pixels in all";
+    return true;
+  }
+  return false;
+}
+
+// Room for the pixels; false when the memory cannot be had.
+bool allocateImage(int width, int height, int bpp, TextureImage& out, std::string& error) {
+  out = TextureImage{};
+  out.pixels = ZeroedArray<uint8_t>::allocate(static_cast<size_t>(width) * height * bpp);
+  if (out.pixels.empty()) {
+    error = "out of memory for the pixels";
+    return false;
+  }
+  out.width = width;
+  out.height = height;
+  out.bytesPerPixel = bpp;
+  out.pixelFormat = bpp == 4 ? kFormatBgra : kFormatBgr;
+  out.internalFormat = bpp == 4 ? kFormatCompressedRgba : kFormatCompressedRgb;
+  return true;
+}
+
+// Top row first to bottom row first, with the colour bytes at `r`, `g`, `b`, `a` of each pixel.
+void copyRows(const uint8_t* src, int srcBpp, int r, int g, int b, int a, TextureImage& out) {
+  const int bpp = out.bytesPerPixel;
+  for (int y = 0; y < out.height; ++y) {
+    const uint8_t* s = src + static_cast<size_t>(out.height - 1 - y) * out.width * srcBpp;
+    uint8_t* d = out.pixels.data() + static_cast<size_t>(y) * out.width * bpp;
+    for (int x = 0; x < out.width; ++x, s += srcBpp, d += bpp) {
+      d[0] = s[b];
+      d[1] = s[g];
+      d[2] = s[r];
+      if (bpp == 4) d[3] = s[a];
+    }
+  }
+}
+
+}  // namespace
+
+bool decodeImage(const uint8_t* bytes, size_t size, TextureImage& out, std::string& error) {
+  if (size == 0 || size > static_cast<size_t>(std::numeric_limits<int>::max())) {
+    error = size == 0 ? "empty file" : "file too large";
+    return false;
+  }
+  const int length = static_cast<int>(size);
+  int width = 0, height = 0, channels = 0;
+  if (!stbi_info_from_memory(bytes, length, &width, &height, &channels)) {
+    error = std::string("not an image stb_image can read (") + stbi_failure_reason() + ")";
+    return false;
+  }
+  if (sizeProblem(width, height, error)) return false;
+  // Grey-with-alpha and RGBA images keep their alpha; everything else becomes 24-bit.
+  const int bpp = channels == 2 || channels == 4 ? 4 : 3;
+  std::unique_ptr<stbi_uc, StbiFree> pixels(
+      stbi_load_from_memory(bytes, length, &width, &height, &channels, bpp));
+  if (!pixels) {
+    error = std::string("cannot decode (") + stbi_failure_reason() + ")";
+    return false;
+  }
+  if (!allocateImage(width, height, bpp, out, error)) return false;
+  copyRows(pixels.get(), bpp, 0, 1, 2, 3, out);
+  return true;
+}
+
+bool imageFromTexels(const uint8_t* bgra, int width, int height, TextureImage& out,
+                     std::string& error) {
+  if (sizeProblem(width, height, error)) return false;
+  if (!allocateImage(width, height, 4, out, error)) return false;
+  copyRows(bgra, 4, 2, 1, 0, 3, out);
+  return true;
+}
+
+TextureImage solidTexture(float r, float g, float b) {
+  TextureImage image;
+  std::string unused;
+  if (!allocateImage(kSolidSide, kSolidSide, 3, image, unused)) return image;
+  for (int i = 0; i < kSolidSide * kSolidSide; ++i) {
+    image.pixels[3 * i] = toByte(b);
+    image.pixels[3 * i + 1] = toByte(g);
+    image.pixels[3 * i + 2] = toByte(r);
+  }
+  return image;
+}

@@ -1,0 +1,231 @@
+#include "import/model_import.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <numeric>
+
+#include "import/assimp_read.h"
+#include "import/material_images.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "scene/texture_loader.h"
+#include "tools/vec_math.h"
+
+namespace {
+
+bool isFinite(const aiVector3D& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// A triangle the scene can hold: three corners that exist, at finite positions.
+bool usableTriangle(const aiMesh& mesh, const aiFace& face) {
+  if (face.mNumIndices != 3 || !face.mIndices) return false;
+  for (int k = 0; k < 3; ++k)
+    if (face.mIndices[k] >= mesh.mNumVertices || !isFinite(mesh.mVertices[face.mIndices[k]]))
+      return false;
+  return true;
+}
+
+// What goes where, worked out before anything is allocated.
+struct Plan {
+  std::vector<unsigned> materials;  // assimp's material indices, in order of first use
+  std::vector<int> slotOfMaterial;  // by position in `materials`
+  std::vector<unsigned> meshes;     // meshes with triangles, by slot, in file order within one
+  std::vector<int> slotOfMesh;      // by mesh index
+  int64_t triangles = 0;
+  int64_t dropped = 0;  // faces that are not triangles the scene can hold
+};
+
+int64_t countTriangles(const aiMesh& mesh, int64_t& dropped) {
+  if (!mesh.mVertices || !mesh.mFaces) return 0;
+  int64_t usable = 0;
+  for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+    if (usableTriangle(mesh, mesh.mFaces[f]))
+      ++usable;
+    else if (mesh.mFaces[f].mNumIndices >= 3)
+      ++dropped;
+  }
+  return usable;
+}
+
+Plan planScene(const aiScene& scene, const ImportOptions& options,
+               std::vector<std::string>& warnings) {
+  Plan plan;
+  std::vector<int64_t> trianglesOfMesh(scene.mNumMeshes, 0);
+  for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+    trianglesOfMesh[m] = countTriangles(*scene.mMeshes[m], plan.dropped);
+    plan.triangles += trianglesOfMesh[m];
+    const unsigned material = scene.mMeshes[m]->mMaterialIndex;
+    if (trianglesOfMesh[m] > 0 &&
+        std::find(plan.materials.begin(), plan.materials.end(), material) == plan.materials.end())
+      plan.materials.push_back(material);
+  }
+  std::vector<std::string> names;
+  for (unsigned material : plan.materials) names.push_back(materialName(scene, material));
+  plan.slotOfMaterial = assignSlots(names, options.rules, warnings);
+  plan.slotOfMesh.assign(scene.mNumMeshes, -1);
+  for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+    if (trianglesOfMesh[m] == 0) continue;
+    const auto at =
+        std::find(plan.materials.begin(), plan.materials.end(), scene.mMeshes[m]->mMaterialIndex);
+    plan.slotOfMesh[m] = plan.slotOfMaterial[at - plan.materials.begin()];
+    plan.meshes.push_back(m);
+  }
+  std::stable_sort(plan.meshes.begin(), plan.meshes.end(),
+                   [&](unsigned a, unsigned b) { return plan.slotOfMesh[a] < plan.slotOfMesh[b]; });
+  return plan;
+}
+
+Vec3 toVec3(const aiVector3D& v) {
+  return {v.x, v.y, v.z};
+}
+
+// Writes one triangle at vertex `v`, turned so the viewer keeps the side its normals face.
+void writeTriangle(const aiMesh& mesh, const aiFace& face, const Rotation& turn, int32_t slot,
+                   SceneGeometry& g, int32_t v) {
+  unsigned idx[3] = {face.mIndices[0], face.mIndices[1], face.mIndices[2]};
+  Vec3 p[3], n[3];
+  for (int k = 0; k < 3; ++k) {
+    p[k] = rotate(turn, toVec3(mesh.mVertices[idx[k]]));
+    n[k] = mesh.mNormals ? normalize(rotate(turn, toVec3(mesh.mNormals[idx[k]]))) : Vec3{0, 0, 0};
+  }
+  // Clockwise seen from the front, the winding's normal points away from where normals point.
+  const Vec3 winding = cross(sub(p[1], p[0]), sub(p[2], p[0]));
+  if (dot(winding, add(add(n[0], n[1]), n[2])) > 0) {
+    std::swap(idx[1], idx[2]);
+    std::swap(p[1], p[2]);
+    std::swap(n[1], n[2]);
+  }
+  const Vec3 flat = normalize(sub(Vec3{0, 0, 0}, winding));
+  const aiVector3D* uv = mesh.mTextureCoords[0];
+  float* texCoords = reinterpret_cast<float*>(g.texCoords.data());
+  for (int k = 0; k < 3; ++k, ++v) {
+    g.vertices[v] = p[k];
+    g.normals[v] = dot(n[k], n[k]) > 0 ? n[k] : flat;
+    texCoords[2 * static_cast<size_t>(v)] = uv ? uv[idx[k]].x : 0.0f;
+    texCoords[2 * static_cast<size_t>(v) + 1] = uv ? uv[idx[k]].y : 0.0f;
+    g.textureIds[v] = slot;
+  }
+}
+
+void fillGeometry(const aiScene& scene, const Plan& plan, const ImportOptions& options,
+                  SceneGeometry& g) {
+  const Rotation turn = orientation(options.up, options.fit);
+  int32_t v = 0;
+  for (unsigned m : plan.meshes) {
+    const aiMesh& mesh = *scene.mMeshes[m];
+    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+      if (!usableTriangle(mesh, mesh.mFaces[f])) continue;
+      writeTriangle(mesh, mesh.mFaces[f], turn, plan.slotOfMesh[m], g, v);
+      v += 3;
+    }
+  }
+  if (options.fit) {
+    Bounds box;
+    for (int32_t i = 0; i < g.vertexCount; ++i) box.add(g.vertices[i]);
+    fitPoints(g.vertices.data(), static_cast<size_t>(g.vertexCount), box, kFitSize);
+  }
+  buildBatches(g);
+}
+
+// One image per slot in use: that of the slot's first material with one, else its colour.
+void makeSlotImages(const aiScene& scene, const Plan& plan, const std::string& model,
+                    const std::string& folder, ImportResult& out) {
+  std::vector<int> slots = plan.slotOfMaterial;
+  std::sort(slots.begin(), slots.end());
+  slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+  for (int slot : slots) {
+    SlotImage image;
+    image.slot = slot;
+    for (size_t i = 0; i < plan.materials.size(); ++i) {
+      if (plan.slotOfMaterial[i] != slot) continue;
+      image.materials.push_back(materialName(scene, plan.materials[i]));
+      if (image.materials.size() == 1)
+        image.image =
+            materialTexture(scene, plan.materials[i], model, folder, image.source, out.warnings);
+    }
+    if (image.materials.size() > 1)
+      out.warnings.push_back(model + ": slot " + std::to_string(slot) + " holds one texture, " +
+                             image.source + ", for " + std::to_string(image.materials.size()) +
+                             " materials");
+    out.images.push_back(std::move(image));
+  }
+}
+
+ImportResult convert(const aiScene* scene, const std::string& model, const std::string& folder,
+                     const ImportOptions& options, ImportResult out) {
+  Plan plan = planScene(*scene, options, out.warnings);
+  if (plan.triangles == 0) {
+    out.error = model + ": no faces to import";
+    return out;
+  }
+  if (plan.dropped > 0)
+    out.warnings.push_back(model + ": " + std::to_string(plan.dropped) +
+                           " faces left out: corners missing or at positions that are not numbers");
+  const int64_t vertices = 3 * plan.triangles;
+  const std::string tooLarge = sceneSizeProblem(vertices, platform::physicalMemoryBytes());
+  if (!tooLarge.empty()) {
+    out.error = model + ": too large for a scene: " + tooLarge;
+    return out;
+  }
+  out.geometry = allocateScene(static_cast<int32_t>(vertices));
+  if (out.geometry.vertexCount == 0) {
+    out.error = model + ": out of memory for " + std::to_string(vertices) + " vertices";
+    return out;
+  }
+  fillGeometry(*scene, plan, options, out.geometry);
+  makeSlotImages(*scene, plan, model, folder, out);
+  out.ok = true;
+  return out;
+}
+
+// assimp's own warnings, each naming the model.
+void nameWarnings(const std::string& model, std::vector<std::string>& warnings) {
+  for (std::string& w : warnings) w = model + ": " + w;
+}
+
+}  // namespace
+
+ImportResult importModel(const std::string& path, const ImportOptions& options) {
+  ImportResult out;
+  const int64_t length = platform::fileLength(path);
+  if (length < 0) {
+    out.error =
+        path + ": " + (length == platform::kNotAFile ? "not a regular file" : "no such file");
+    return out;
+  }
+  Assimp::Importer importer;
+  std::string why;
+  const aiScene* scene = readWithAssimp(importer, path, out.warnings, why);
+  nameWarnings(path, out.warnings);
+  if (!scene) {
+    out.error = path + ": " + why;
+    return out;
+  }
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return convert(scene, path, folder.empty() ? "." : folder, options, std::move(out));
+}
+
+ImportResult importModelFromMemory(const uint8_t* data, size_t size, const std::string& name,
+                                   const ImportOptions& options) {
+  ImportResult out;
+  if (size == 0) {
+    out.error = name + ": empty file";
+    return out;
+  }
+  Assimp::Importer importer;
+  std::string why;
+  const aiScene* scene = readWithAssimp(importer, data, size, name, out.warnings, why);
+  nameWarnings(name, out.warnings);
+  if (!scene) {
+    out.error = name + ": " + why;
+    return out;
+  }
+  return convert(scene, name, "", options, std::move(out));
+}
+
+std::string slotTextureFile(int32_t slot) {
+  if (slot >= 0 && slot < kTextureFileCount) return kTextureFiles[slot];
+  return "texture" + std::to_string(slot) + ".tga";
+}

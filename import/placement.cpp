@@ -1,0 +1,79 @@
+#include "import/placement.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace {
+
+// Each axis turned onto +Y by a quarter or half turn, keeping the model right-handed.
+constexpr Rotation kUpright[] = {
+    {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},    // +Y
+    {{{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}},  // -Y: half turn about X
+    {{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}}},   // +Z: its -Y front becomes +Z
+    {{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}},   // -Z
+    {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}},   // +X
+    {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}},   // -X
+};
+// A quarter turn about Y taking +Z to -X, where the start camera stands.
+constexpr Rotation kFaceCamera = {{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
+
+Rotation multiply(const Rotation& a, const Rotation& b) {
+  Rotation r{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) r.m[i][j] += a.m[i][k] * b.m[k][j];
+  return r;
+}
+
+}  // namespace
+
+bool parseUpAxis(const std::string& text, UpAxis& axis) {
+  std::string t = text;
+  if (t.size() == 1) t = "+" + t;
+  if (t.size() != 2 || (t[0] != '+' && t[0] != '-')) return false;
+  const bool plus = t[0] == '+';
+  switch (std::toupper(static_cast<unsigned char>(t[1]))) {
+    case 'X':
+      axis = plus ? UpAxis::kPosX : UpAxis::kNegX;
+      return true;
+    case 'Y':
+      axis = plus ? UpAxis::kPosY : UpAxis::kNegY;
+      return true;
+    case 'Z':
+      axis = plus ? UpAxis::kPosZ : UpAxis::kNegZ;
+      return true;
+    default:
+      return false;
+  }
+}
+
+Rotation orientation(UpAxis up, bool faceCamera) {
+  const Rotation& upright = kUpright[static_cast<int>(up)];
+  return faceCamera ? multiply(kFaceCamera, upright) : upright;
+}
+
+void Bounds::add(Vec3 p) {
+  if (empty) {
+    lo = hi = p;
+    empty = false;
+    return;
+  }
+  lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+  hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+}
+
+void fitPoints(Vec3* points, size_t count, const Bounds& box, float size) {
+  if (box.empty) return;
+  // In double: a model spanning -3e38 to 3e38 has an extent no float holds.
+  const double extent = std::max(
+      {double{box.hi.x} - box.lo.x, double{box.hi.y} - box.lo.y, double{box.hi.z} - box.lo.z});
+  const double scale = extent > 0 ? size / extent : 1.0;
+  const double cx = (double{box.lo.x} + box.hi.x) / 2, cz = (double{box.lo.z} + box.hi.z) / 2;
+  const double bottom = box.lo.y;
+  for (size_t i = 0; i < count; ++i) {
+    Vec3& p = points[i];
+    p = {static_cast<float>((p.x - cx) * scale), static_cast<float>((p.y - bottom) * scale),
+         static_cast<float>((p.z - cz) * scale)};
+  }
+}

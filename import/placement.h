@@ -1,0 +1,40 @@
+// Where an imported model stands: its up axis turned onto +Y, and the fit that stands it in
+// front of the start camera, facing it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "scene/types.h"
+
+// Which of the file's axes points up; it is turned onto the viewer's +Y.
+enum class UpAxis { kPosY, kNegY, kPosZ, kNegZ, kPosX, kNegX };
+
+// "+Y", "-z", "Z" (plus implied), ...; false when the text names no axis.
+bool parseUpAxis(const std::string& text, UpAxis& axis);
+
+// A rotation, rows applied to column vectors.
+struct Rotation {
+  float m[3][3];
+};
+
+// Turns `up` onto +Y; with `faceCamera` also turns the model's front (+Z, once upright) towards
+// the start camera, which stands on -X looking along +X.
+Rotation orientation(UpAxis up, bool faceCamera);
+
+inline Vec3 rotate(const Rotation& r, Vec3 v) {
+  return {r.m[0][0] * v.x + r.m[0][1] * v.y + r.m[0][2] * v.z,
+          r.m[1][0] * v.x + r.m[1][1] * v.y + r.m[1][2] * v.z,
+          r.m[2][0] * v.x + r.m[2][1] * v.y + r.m[2][2] * v.z};
+}
+
+// The box around a set of points.
+struct Bounds {
+  Vec3 lo{0, 0, 0}, hi{0, 0, 0};
+  bool empty = true;
+  void add(Vec3 p);
+};
+
+// Scales `count` points by one factor so the longest side of `box` is `size`, centres them on
+// x = z = 0 and stands them on y = 0.
+void fitPoints(Vec3* points, size_t count, const Bounds& box, float size);

@@ -1,0 +1,552 @@
+// The model importer on small files the tests write: geometry, winding, normals, orientation,
+// slots, textures, leniency, and the refusals for broken input.
+#include "import/model_import.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "import/image_decode.h"
+#include "scene/geometry.h"
+#include "tests/support/model_files.h"
+#include "tools/model_writer.h"
+#include "tools/vec_math.h"
+
+namespace {
+
+// Counter-clockwise winding normal of triangle t: the viewer culls triangles it points at.
+Vec3 windingNormal(const SceneGeometry& g, int32_t t) {
+  const Vec3* p = &g.vertices[3 * t];
+  return cross(sub(p[1], p[0]), sub(p[2], p[0]));
+}
+
+float u(const SceneGeometry& g, int32_t v) {
+  return reinterpret_cast<const float*>(g.texCoords.data())[2 * v];
+}
+float v(const SceneGeometry& g, int32_t i) {
+  return reinterpret_cast<const float*>(g.texCoords.data())[2 * i + 1];
+}
+
+// A PNG of `width` x `height` pixels from `pixel(x, y)`, row 0 at the top.
+void writePng(const TempDir& dir, const std::string& name, int width, int height, int channels,
+              const std::function<std::vector<uint8_t>(int, int)>& pixel) {
+  std::vector<uint8_t> data;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::vector<uint8_t> p = pixel(x, y);
+      data.insert(data.end(), p.begin(), p.begin() + channels);
+    }
+  dir.write(name, pngBytes(width, height, channels, data));
+}
+
+// A cube from -1 to 1 of quads, wound counter-clockwise from outside, with no normals: four
+// sides of brick (an image) and top and bottom of stone (a colour).
+constexpr const char* kCubeObj =
+    "mtllib cube.mtl\n"
+    "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+    "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+    "usemtl brick\n"
+    "f 1/1 4/4 3/3 2/2\nf 5/1 6/2 7/3 8/4\nf 1/1 5/2 8/3 4/4\nf 2/1 3/4 7/3 6/2\n"
+    "usemtl stone\n"
+    "f 4/1 8/2 7/3 3/4\nf 1/1 2/2 6/3 5/4\n";
+constexpr const char* kCubeMtl =
+    "newmtl brick\nKd 1 1 1\nmap_Kd brick.png\n\nnewmtl stone\nKd 0.2 0.6 0.4\n";
+
+void writeCube(const TempDir& dir) {
+  writeText(dir, "cube.obj", kCubeObj);
+  writeText(dir, "cube.mtl", kCubeMtl);
+  writePng(dir, "brick.png", 4, 2, 3, [](int x, int y) {
+    return std::vector<uint8_t>{uint8_t(200), uint8_t(x * 10), uint8_t(y * 100)};
+  });
+}
+
+ImportOptions keepCoordinates() {
+  ImportOptions keep;
+  keep.fit = false;
+  return keep;
+}
+
+ImportResult importOk(const std::string& path, const ImportOptions& options = {}) {
+  ImportResult scene = importModel(path, options);
+  EXPECT_TRUE(scene.ok) << scene.error;
+  return scene;
+}
+
+Vec3 centreOf(const SceneGeometry& g, int32_t t) {
+  const Vec3* p = &g.vertices[3 * t];
+  return {(p[0].x + p[1].x + p[2].x) / 3, (p[0].y + p[1].y + p[2].y) / 3,
+          (p[0].z + p[1].z + p[2].z) / 3};
+}
+
+Bounds boundsOf(const SceneGeometry& g) {
+  Bounds box;
+  for (int32_t i = 0; i < g.vertexCount; ++i) box.add(g.vertices[i]);
+  return box;
+}
+
+}  // namespace
+
+TEST(ModelImport, TexturedQuadKeepsItsNormalSideVisible) {
+  // A quad in the plane x = 0 whose normal faces -X, towards the start camera: once wound
+  // counter-clockwise as OBJ files should be, once clockwise; its normal decides the front.
+  const char* orders[] = {"f 1/1/1 2/2/1 3/3/1 4/4/1\n", "f 4/4/1 3/3/1 2/2/1 1/1/1\n"};
+  for (const char* face : orders) {
+    TempDir dir;
+    writeText(dir, "quad.obj",
+              std::string("mtllib quad.mtl\nusemtl picture\n"
+                          "v 0 0 -1\nv 0 0 1\nv 0 2 1\nv 0 2 -1\n"
+                          "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn -1 0 0\n") +
+                  face);
+    writeText(dir, "quad.mtl", "newmtl picture\nmap_Kd pic.png\n");
+    writePng(dir, "pic.png", 2, 2, 3, [](int x, int y) {
+      return std::vector<uint8_t>{uint8_t(x ? 255 : 0), uint8_t(y ? 255 : 0), 7};
+    });
+    const ImportResult s = importOk(dir.file("quad.obj"), keepCoordinates());
+    const SceneGeometry& g = s.geometry;
+    ASSERT_EQ(g.vertexCount, 6) << face;
+    for (int32_t t = 0; t < 2; ++t) {
+      // Clockwise seen from -X: the winding normal points away from the viewer, along +X.
+      EXPECT_GT(windingNormal(g, t).x, 0.0f) << face << "triangle " << t;
+    }
+    for (int32_t i = 0; i < 6; ++i) {
+      EXPECT_EQ(g.textureIds[i], 0);
+      EXPECT_FLOAT_EQ(g.normals[i].x, -1.0f);
+      // Each corner keeps its own texture coordinates: u follows z, v follows y.
+      EXPECT_FLOAT_EQ(u(g, i), (g.vertices[i].z + 1) / 2) << i;
+      EXPECT_FLOAT_EQ(v(g, i), g.vertices[i].y / 2) << i;
+      EXPECT_EQ(g.colors[i].r, 1.0f);
+    }
+    ASSERT_EQ(g.batchCount, 1);
+    EXPECT_EQ(g.batches[1].count, 6);
+    // The image's top row (green 0) becomes the last row, in BGR order.
+    ASSERT_EQ(s.images.size(), 1u);
+    const TextureImage& tex = s.images[0].image;
+    ASSERT_EQ(tex.width, 2);
+    ASSERT_EQ(tex.bytesPerPixel, 3);
+    EXPECT_EQ(tex.pixelFormat, kFormatBgr);
+    const std::vector<uint8_t> pixels = slotPixels(s, 0);
+    EXPECT_EQ(std::vector<uint8_t>(pixels.begin() + 3, pixels.begin() + 6),
+              (std::vector<uint8_t>{7, 255, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(pixels.begin() + 6, pixels.begin() + 9),
+              (std::vector<uint8_t>{7, 0, 0}));
+  }
+}
+
+TEST(ModelImport, CubeOfTwoMaterialsIsGroupedFittedAndFacesOutwards) {
+  TempDir dir;
+  writeCube(dir);
+  const ImportResult s = importOk(dir.file("cube.obj"));
+  const SceneGeometry& g = s.geometry;
+  ASSERT_EQ(g.vertexCount, 36);
+  ASSERT_EQ(s.images.size(), 2u);
+  EXPECT_EQ(s.images[0].materials, std::vector<std::string>{"brick"});
+  EXPECT_EQ(s.images[1].materials, std::vector<std::string>{"stone"});
+  // Grouped by slot: 24 brick vertices, then 12 stone ones, in two batches.
+  for (int32_t i = 0; i < 36; ++i) EXPECT_EQ(g.textureIds[i], i < 24 ? 0 : 1) << i;
+  ASSERT_EQ(g.batchCount, 2);
+  EXPECT_EQ(g.batches[1].count, 24);
+  EXPECT_EQ(g.batches[2].texture, 1);
+
+  // Fitted: 64 units a side, centred on x = z = 0, standing on y = 0.
+  const Bounds box = boundsOf(g);
+  EXPECT_FLOAT_EQ(box.lo.x, -32.0f);
+  EXPECT_FLOAT_EQ(box.hi.z, 32.0f);
+  EXPECT_FLOAT_EQ(box.lo.y, 0.0f);
+  EXPECT_FLOAT_EQ(box.hi.y, 64.0f);
+
+  const Vec3 centre = {0, 32, 0};
+  for (int32_t t = 0; t < 12; ++t) {
+    const Vec3 out = sub(centreOf(g, t), centre);
+    EXPECT_LT(dot(windingNormal(g, t), out), 0.0f) << "triangle " << t << " is not clockwise";
+    // Made normals point outwards, one unit long, flat across the cube's right-angled edges.
+    for (int k = 0; k < 3; ++k) {
+      const Vec3 n = g.normals[3 * t + k];
+      EXPECT_NEAR(dot(n, n), 1.0f, 1e-5f);
+      EXPECT_NEAR(dot(n, normalize(windingNormal(g, t))), -1.0f, 1e-5f) << "triangle " << t;
+    }
+  }
+  EXPECT_EQ(s.images[0].image.width, 4);
+  // Stone has no image: a plain texture of its colour (0.2, 0.6, 0.4) in BGR.
+  const std::vector<uint8_t> stone = slotPixels(s, 1);
+  ASSERT_FALSE(stone.empty());
+  EXPECT_EQ(stone[0], 102);
+  EXPECT_EQ(stone[1], 153);
+  EXPECT_EQ(stone[2], 51);
+
+  // Written out, the viewer's own loader finds the same vertices and batches.
+  TempDir out;
+  std::string error;
+  ASSERT_TRUE(writeImportedScene(s, out.path(), error)) << error;
+  std::string problem;
+  const SceneGeometry loaded = loadSceneGeometry(folderSource(out.path()), problem);
+  ASSERT_EQ(loaded.vertexCount, 36);
+  ASSERT_EQ(loaded.batchCount, 2);
+  EXPECT_EQ(loaded.batches[1].count, 24);
+  EXPECT_EQ(loaded.batches[2].texture, 1);
+  EXPECT_EQ(sceneTriangles(loaded), sceneTriangles(g));
+  for (const char* texture : {"wall.tga", "ground.tga", "roof.tga"})
+    EXPECT_GT(out.read(texture).size(), 18u) << texture;
+}
+
+TEST(ModelImport, FromMemoryMatchesTheFile) {
+  TempDir dir;
+  writeCube(dir);
+  const ImportResult file = importOk(dir.file("cube.obj"));
+  const std::vector<uint8_t> bytes = dir.read("cube.obj");
+  const ImportResult memory = importModelFromMemory(bytes.data(), bytes.size(), "cube.obj", {});
+  ASSERT_TRUE(memory.ok) << memory.error;
+  EXPECT_EQ(sceneTriangles(memory.geometry), sceneTriangles(file.geometry));
+  // The MTL beside it is not read from memory: both materials are unknown, one default.
+  EXPECT_TRUE(warned(memory, "cube.obj: ")) << "no warning";
+}
+
+TEST(ModelImport, SlotRuleMovesMaterials) {
+  TempDir dir;
+  writeCube(dir);
+  SlotRule roof;
+  std::string error;
+  ASSERT_TRUE(parseSlotRule("roof=brick", roof, error)) << error;
+  ImportOptions options;
+  options.rules = {roof};
+  const ImportResult s = importOk(dir.file("cube.obj"), options);
+  ASSERT_EQ(s.images.size(), 2u);
+  EXPECT_EQ(s.images[0].slot, 0);
+  EXPECT_EQ(s.images[0].materials, std::vector<std::string>{"stone"});
+  EXPECT_EQ(s.images[1].slot, 2);
+  EXPECT_EQ(s.images[1].materials, std::vector<std::string>{"brick"});
+  EXPECT_EQ(s.geometry.textureIds[0], 0);
+  EXPECT_EQ(s.geometry.textureIds[35], 2);
+  EXPECT_EQ(s.images[1].image.width, 4);
+}
+
+TEST(ModelImport, PolygonsOfManyCornersAreTriangulatedWithTheirWinding) {
+  // An L-shaped hexagon (concave) and a regular octagon, counter-clockwise in the z = 0 plane.
+  std::string octagon;
+  for (int i = 0; i < 8; ++i)
+    octagon += "v " + std::to_string(std::cos(i * 0.785398)) + " " +
+               std::to_string(std::sin(i * 0.785398)) + " 0\n";
+  const struct {
+    std::string obj;
+    int corners;
+    float area;
+  } polygons[] = {
+      {"v 0 0 0\nv 2 0 0\nv 2 1 0\nv 1 1 0\nv 1 2 0\nv 0 2 0\nf 1 2 3 4 5 6\n", 6, 3.0f},
+      {octagon + "f 1 2 3 4 5 6 7 8\n", 8, 2.0f * std::sqrt(2.0f)},
+  };
+  for (const auto& p : polygons) {
+    TempDir dir;
+    writeText(dir, "p.obj", p.obj);
+    const ImportResult s = importOk(dir.file("p.obj"), keepCoordinates());
+    ASSERT_EQ(s.geometry.vertexCount, 3 * (p.corners - 2)) << p.obj;
+    float area = 0;
+    for (int32_t t = 0; t < s.geometry.vertexCount / 3; ++t) {
+      const float z = windingNormal(s.geometry, t).z;
+      // Clockwise seen from +Z, where the polygon's front is.
+      EXPECT_LT(z, 0.0f) << p.obj << "triangle " << t << " turned round or a sliver";
+      area -= z / 2;
+      EXPECT_NEAR(s.geometry.normals[3 * t].z, 1.0f, 1e-5f);
+    }
+    // Triangles that cover the polygon exactly once add up to its area.
+    EXPECT_NEAR(area, p.area, 1e-4f) << p.obj;
+  }
+}
+
+TEST(ModelImport, FileWithoutMaterialsGetsOnePlainGreySlot) {
+  TempDir dir;
+  writeText(dir, "pent.obj", "v 0 0 0\nv 2 0 0\nv 3 1 0\nv 1 2 0\nv -1 1 0\nf 1 2 3 4 5\n");
+  const ImportResult s = importOk(dir.file("pent.obj"), keepCoordinates());
+  ASSERT_EQ(s.geometry.vertexCount, 9);
+  for (int32_t i = 0; i < 9; ++i) {
+    EXPECT_FLOAT_EQ(s.geometry.normals[i].z, 1.0f) << i;
+    EXPECT_EQ(u(s.geometry, i), 0.0f);
+    EXPECT_EQ(s.geometry.textureIds[i], 0);
+  }
+  ASSERT_EQ(s.images.size(), 1u);
+  EXPECT_EQ(s.images[0].slot, 0);
+  EXPECT_EQ(slotPixels(s, 0)[0], slotPixels(s, 0)[1]);
+}
+
+TEST(ModelImport, GentleEdgesAreSmoothedAndSharpOnesKeepTheirCrease) {
+  // Two faces meeting at a ridge along x, each tilted by `degrees` from flat.
+  for (const double degrees : {20.0, 60.0}) {
+    const double rad = degrees * M_PI / 180, rise = std::tan(rad);
+    TempDir dir;
+    writeText(dir, "ridge.obj",
+              "v 0 0 -1\nv 0 " + std::to_string(rise) + " 0\nv 0 0 1\nv 1 0 -1\nv 1 " +
+                  std::to_string(rise) + " 0\nv 1 0 1\nf 1 2 5 4\nf 2 3 6 5\n");
+    const ImportResult s = importOk(dir.file("ridge.obj"), keepCoordinates());
+    const SceneGeometry& g = s.geometry;
+    ASSERT_EQ(g.vertexCount, 12);
+    const bool smooth = 2 * degrees < 80;
+    for (int32_t i = 0; i < g.vertexCount; ++i) {
+      if (std::fabs(g.vertices[i].y - rise) > 1e-5) continue;
+      // On the ridge: straight up when smoothed, the face's own tilt when creased.
+      EXPECT_NEAR(g.normals[i].y, smooth ? 1.0 : std::cos(rad), 1e-5) << degrees << " " << i;
+    }
+  }
+}
+
+TEST(ModelImport, ImagesKeepTheirAlphaAndBadImagesAreRefused) {
+  const std::vector<uint8_t> png =
+      pngBytes(3, 1, 4, {10, 20, 30, 0, 10, 20, 30, 100, 10, 20, 30, 200});
+  TextureImage image;
+  std::string error;
+  ASSERT_TRUE(decodeImage(png.data(), png.size(), image, error)) << error;
+  EXPECT_EQ(image.bytesPerPixel, 4);
+  EXPECT_EQ(image.pixelFormat, kFormatBgra);
+  EXPECT_EQ(std::vector<uint8_t>(image.pixels.data(), image.pixels.data() + 12),
+            (std::vector<uint8_t>{30, 20, 10, 0, 30, 20, 10, 100, 30, 20, 10, 200}));
+  const uint8_t junk[] = {1, 2, 3, 4};
+  EXPECT_FALSE(decodeImage(junk, sizeof junk, image, error));
+  EXPECT_FALSE(error.empty());
+  // Texels as assimp keeps them (BGRA, top row first) turn bottom row first.
+  const uint8_t texels[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_TRUE(imageFromTexels(texels, 1, 2, image, error)) << error;
+  EXPECT_EQ(std::vector<uint8_t>(image.pixels.data(), image.pixels.data() + 8),
+            (std::vector<uint8_t>{5, 6, 7, 8, 1, 2, 3, 4}));
+  EXPECT_FALSE(imageFromTexels(texels, 40000, 1, image, error));
+}
+
+TEST(ModelImport, EmbeddedImagesOfGltfAndGlb) {
+  // Top row red, green; bottom row blue, white.
+  const std::vector<uint8_t> png =
+      pngBytes(2, 2, 3, {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255});
+  TempDir dir;
+  writeText(dir, "quad.gltf", gltfQuad(png));
+  dir.write("quad.glb", glbQuad(png));
+  for (const char* name : {"quad.gltf", "quad.glb"}) {
+    const ImportResult s = importOk(dir.file(name), keepCoordinates());
+    ASSERT_EQ(s.geometry.vertexCount, 6) << name;
+    for (int32_t i = 0; i < 6; ++i) {
+      // Texture coordinates count from the bottom of the image, as GL's do.
+      EXPECT_FLOAT_EQ(u(s.geometry, i), s.geometry.vertices[i].x) << name << " " << i;
+      EXPECT_FLOAT_EQ(v(s.geometry, i), s.geometry.vertices[i].y) << name << " " << i;
+    }
+    EXPECT_LT(windingNormal(s.geometry, 0).z, 0.0f) << name << ": front not kept";
+    ASSERT_EQ(s.images.size(), 1u) << name;
+    EXPECT_EQ(s.images[0].materials, std::vector<std::string>{"picture"});
+    EXPECT_TRUE(contains(s.images[0].source, "embedded")) << s.images[0].source;
+    // Bottom row first, in BGR: blue, white, then red, green.
+    EXPECT_EQ(slotPixels(s, 0),
+              (std::vector<uint8_t>{255, 0, 0, 255, 255, 255, 0, 0, 255, 0, 255, 0}))
+        << name;
+  }
+}
+
+TEST(ModelImport, UpAxisStandsTheModelUpright) {
+  // A post 1 x 1 x 4 along the file's up axis, with a quad on its front only.
+  struct Case {
+    const char* up;
+    const char* obj;
+  };
+  const Case cases[] = {
+      {"+Z", "v 0 0 0\nv 1 0 0\nv 1 0 4\nv 0 0 4\nv 0 1 4\nf 1 2 3 4\nf 1 4 5\n"},
+      {"-Z", "v 0 0 0\nv 1 0 0\nv 1 0 -4\nv 0 0 -4\nv 0 1 -4\nf 1 4 3 2\nf 1 5 4\n"},
+      {"+X", "v 0 0 0\nv 0 1 0\nv 4 1 0\nv 4 0 0\nv 4 0 1\nf 1 2 3 4\nf 1 4 5\n"},
+      {"y", "v 0 0 0\nv 1 0 0\nv 1 4 0\nv 0 4 0\nv 0 4 1\nf 1 2 3 4\nf 1 4 5\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    writeText(dir, "post.obj", c.obj);
+    ImportOptions options;
+    ASSERT_TRUE(parseUpAxis(c.up, options.up)) << c.up;
+    const ImportResult s = importOk(dir.file("post.obj"), options);
+    const Bounds box = boundsOf(s.geometry);
+    // Fitted upright: 64 units tall, standing on the ground.
+    EXPECT_NEAR(box.hi.y - box.lo.y, 64.0f, 1e-3f) << c.up;
+    EXPECT_NEAR(box.lo.y, 0.0f, 1e-4f) << c.up;
+    EXPECT_LT(box.hi.x - box.lo.x, 20.0f) << c.up;
+  }
+  UpAxis axis;
+  for (const char* bad : {"", "W", "+", "++Y", "Y+", "up"})
+    EXPECT_FALSE(parseUpAxis(bad, axis)) << bad;
+}
+
+TEST(ModelImport, FitTurnsTheFrontTowardsTheStartCamera) {
+  // A flat panel facing +Z, the front of a Y-up model; the camera stands on -X.
+  TempDir dir;
+  writeText(dir, "panel.obj",
+            "v -1 0 0\nv 1 0 0\nv 1 2 0\nv -1 2 0\nvn 0 0 1\nf 1//1 2//1 3//1 4//1\n");
+  const ImportResult fitted = importOk(dir.file("panel.obj"));
+  for (int32_t i = 0; i < fitted.geometry.vertexCount; ++i) {
+    EXPECT_NEAR(fitted.geometry.normals[i].x, -1.0f, 1e-6f) << i;
+    EXPECT_NEAR(fitted.geometry.vertices[i].x, 0.0f, 1e-4f) << i;
+  }
+  EXPECT_GT(windingNormal(fitted.geometry, 0).x, 0.0f);
+  const ImportResult kept = importOk(dir.file("panel.obj"), keepCoordinates());
+  EXPECT_NEAR(kept.geometry.normals[0].z, 1.0f, 1e-6f);
+}
+
+TEST(ModelImport, OrientationsAreRotationsOntoPlusY) {
+  const struct {
+    UpAxis axis;
+    Vec3 up;
+  } axes[] = {{UpAxis::kPosY, {0, 1, 0}}, {UpAxis::kNegY, {0, -1, 0}},
+              {UpAxis::kPosZ, {0, 0, 1}}, {UpAxis::kNegZ, {0, 0, -1}},
+              {UpAxis::kPosX, {1, 0, 0}}, {UpAxis::kNegX, {-1, 0, 0}}};
+  for (const auto& a : axes)
+    for (const bool face : {false, true}) {
+      const Rotation r = orientation(a.axis, face);
+      const Vec3 up = rotate(r, a.up);
+      EXPECT_EQ(up.y, 1.0f) << static_cast<int>(a.axis);
+      // Right-handed stays right-handed, so windings survive the turn.
+      const Vec3 x = rotate(r, {1, 0, 0}), y = rotate(r, {0, 1, 0}), z = rotate(r, {0, 0, 1});
+      EXPECT_EQ(dot(cross(x, y), z), 1.0f) << static_cast<int>(a.axis);
+    }
+}
+
+TEST(ModelImport, MissingMaterialsAndImagesAreWarningsWithDefaults) {
+  struct Case {
+    const char* name;
+    std::string obj, mtl;  // mtl "" writes no MTL file
+    std::string says;
+  };
+  const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  const Case cases[] = {
+      {"usemtl without MTL", tri + "usemtl Default\nf 1 2 3\n", "", "Default"},
+      {"missing MTL", "mtllib gone.mtl\n" + tri + "f 1 2 3\n", "", "gone.mtl"},
+      {"unknown material", "mtllib s.mtl\n" + tri + "usemtl other\nf 1 2 3\n", "newmtl m\n",
+       "other"},
+      {"missing image", "mtllib s.mtl\n" + tri + "usemtl m\nf 1 2 3\n",
+       "newmtl m\nKd 1 0 0\nmap_Kd nowhere.png\n", "material m: image nowhere.png: "},
+      {"image that does not decode", "mtllib s.mtl\n" + tri + "usemtl m\nf 1 2 3\n",
+       "newmtl m\nKd 1 0 0\nmap_Kd s.obj\n", "material m: image s.obj: "},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    writeText(dir, "s.obj", c.obj);
+    if (!c.mtl.empty()) writeText(dir, "s.mtl", c.mtl);
+    const ImportResult s = importModel(dir.file("s.obj"), {});
+    ASSERT_TRUE(s.ok) << c.name << ": " << s.error;
+    EXPECT_EQ(s.geometry.vertexCount, 3) << c.name;
+    EXPECT_TRUE(warned(s, dir.file("s.obj") + ": ")) << c.name;
+    EXPECT_TRUE(warned(s, c.says)) << c.name << ": no warning with '" << c.says << "'";
+    ASSERT_EQ(s.images.size(), 1u) << c.name;
+    EXPECT_EQ(s.images[0].image.width, 8) << c.name << ": not a plain texture";
+    for (const std::string& w : s.warnings) EXPECT_EQ(w.find('\n'), std::string::npos) << w;
+  }
+}
+
+TEST(ModelImport, BrokenModelsStopWithTheFileAndAReason) {
+  const std::vector<uint8_t> png = pngBytes(1, 1, 3, {1, 2, 3});
+  const std::string gltf = gltfQuad(png);
+  const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<uint8_t> bytes;
+  };
+  auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+  std::vector<uint8_t> utf16 = {0xFF, 0xFE};
+  for (char ch : tri + "f 1 2 3\n") utf16.insert(utf16.end(), {static_cast<uint8_t>(ch), 0});
+  const std::vector<uint8_t> glb = glbQuad(png);
+  const Case cases[] = {
+      {"truncated glTF", "t.gltf", bytes(gltf.substr(0, gltf.size() / 2))},
+      {"vertex index out of range", "i.obj", bytes(tri + "f 1 2 9\n")},
+      {"truncated GLB", "t.glb", std::vector<uint8_t>(glb.begin(), glb.begin() + 40)},
+      {"no faces", "n.obj", bytes("v 0 0 0\nv 1 0 0\n")},
+      {"only lines", "l.obj", bytes(tri + "l 1 2\nl 2 3\n")},
+      {"all positions not numbers", "nan.obj", bytes("v nan 0 0\nv 1 nan 0\nv 0 1 inf\nf 1 2 3\n")},
+      {"broken PLY header", "b.ply",
+       bytes("ply\nformat ascii 1.0\nelement vertex -4\nend_header\n")},
+      {"UTF-16 without a byte order mark", "u.obj",
+       std::vector<uint8_t>(utf16.begin() + 2, utf16.end())},
+      {"empty", "e.stl", {}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write(c.file, c.bytes);
+    const ImportResult s = importModel(dir.file(c.file), {});
+    EXPECT_FALSE(s.ok) << c.name << ": imported " << s.geometry.vertexCount << " vertices";
+    EXPECT_TRUE(contains(s.error, dir.file(c.file) + ": ")) << c.name << ": '" << s.error << "'";
+    EXPECT_GT(s.error.size(), dir.file(c.file).size() + 2) << c.name << ": no reason";
+    EXPECT_EQ(s.geometry.vertexCount, 0) << c.name;
+  }
+  const ImportResult missing = importModel("/nonexistent/x.obj", {});
+  EXPECT_EQ(missing.error, "/nonexistent/x.obj: no such file");
+  TempDir dir;
+  EXPECT_EQ(importModel(dir.path(), {}).error, dir.path() + ": not a regular file");
+}
+
+TEST(ModelImport, UnusableFacesAreLeftOutWithAWarning) {
+  // A triangle at a position that is not a number, and one whose corner does not exist.
+  const std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv nan 0 0\nf 1 2 3\nf 1 2 4\n";
+  TempDir dir;
+  writeText(dir, "s.obj", obj);
+  const ImportResult s = importModel(dir.file("s.obj"), {});
+  ASSERT_TRUE(s.ok) << s.error;
+  EXPECT_EQ(s.geometry.vertexCount, 3);
+  EXPECT_TRUE(warned(s, "1 faces left out")) << (s.warnings.empty() ? "" : s.warnings.back());
+  for (int32_t i = 0; i < 3; ++i) EXPECT_TRUE(std::isfinite(s.geometry.vertices[i].x));
+
+  // A glTF document cut short, from memory.
+  const std::string gltf = gltfQuad(pngBytes(1, 1, 3, {1, 2, 3}));
+  const ImportResult bad = importModelFromMemory(reinterpret_cast<const uint8_t*>(gltf.data()),
+                                                 gltf.size() - 1, "cut.gltf", {});
+  EXPECT_FALSE(bad.ok);
+  EXPECT_TRUE(contains(bad.error, "cut.gltf: ")) << bad.error;
+}
+
+TEST(ModelImport, EveryMaterialItsOwnSlotAndTheRestShareTheLast) {
+  // 258 triangles, each of its own material.
+  std::string obj = "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n", mtl;
+  const int materials = kTextureSlots + 2;
+  for (int m = 0; m < materials; ++m) {
+    mtl += "newmtl m" + std::to_string(m) + "\nKd " + std::to_string(m / 300.0) + " 0 0\n";
+    obj += "usemtl m" + std::to_string(m) + "\nf 1 2 3\n";
+  }
+  TempDir dir;
+  writeText(dir, "many.obj", obj);
+  writeText(dir, "m.mtl", mtl);
+  const ImportResult s = importOk(dir.file("many.obj"));
+  ASSERT_EQ(s.geometry.vertexCount, 3 * materials);
+  ASSERT_EQ(s.images.size(), static_cast<size_t>(kTextureSlots));
+  for (int slot = 0; slot < kTextureSlots; ++slot) EXPECT_EQ(s.images[slot].slot, slot);
+  EXPECT_EQ(s.images[3].materials, std::vector<std::string>{"m3"});
+  EXPECT_EQ(s.images.back().materials, (std::vector<std::string>{"m255", "m256", "m257"}));
+  EXPECT_TRUE(warned(s, "2 more materials share slot 255"));
+  EXPECT_EQ(s.geometry.batchCount, kTextureSlots);
+
+  TempDir out;
+  std::string error;
+  ASSERT_TRUE(writeImportedScene(s, out.path(), error)) << error;
+  EXPECT_EQ(slotTextureFile(3), "texture3.tga");
+  EXPECT_EQ(slotTextureFile(1), "ground.tga");
+  EXPECT_EQ(out.read("texture255.tga").size(), 18u + 8 * 8 * 3);
+  EXPECT_TRUE(folderHoldsScene(out.path()));
+  EXPECT_FALSE(folderHoldsScene(dir.path()));
+}
+
+TEST(ModelImport, SlotRulesAndTheDefaultOrder) {
+  std::vector<std::string> warnings;
+  EXPECT_EQ(assignSlots({"a", "b", "c", "d"}, {}, warnings), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_TRUE(warnings.empty());
+
+  SlotRule rule;
+  std::string error;
+  ASSERT_TRUE(parseSlotRule("ground=b,c", rule, error)) << error;
+  EXPECT_EQ(rule.slot, 1);
+  EXPECT_EQ(rule.materials, (std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(assignSlots({"a", "b", "c", "d"}, {rule}, warnings), (std::vector<int>{0, 1, 1, 2}));
+  EXPECT_TRUE(warnings.empty());
+  ASSERT_TRUE(parseSlotRule("2=x", rule, error));
+  EXPECT_EQ(rule.slot, 2);
+  ASSERT_TRUE(parseSlotRule("255=x", rule, error));
+  EXPECT_EQ(rule.slot, 255);
+
+  for (const char* bad : {"wall", "sky=brick", "256=brick", "-1=brick", "roof=", "1x=a"}) {
+    EXPECT_FALSE(parseSlotRule(bad, rule, error)) << bad;
+    EXPECT_FALSE(error.empty()) << bad;
+  }
+}
+
+TEST(ModelImport, SizesBeyondTheSceneOrTheMachineAreRefused) {
+  const uint64_t gib = uint64_t{1} << 30;
+  EXPECT_EQ(sceneBytes(3), 3 * (12 + 12 + 16 + 12 + 4) + 4 * 12);
+  EXPECT_EQ(sceneSizeProblem(1'000'000, 16 * gib), "");
+  EXPECT_EQ(sceneSizeProblem(1'000'000, 0), "");
+  EXPECT_TRUE(contains(sceneSizeProblem(kMaxSceneVertices + 1, 0), "at most 2147483646"));
+  EXPECT_TRUE(contains(sceneSizeProblem(2'000'000'000, 16 * gib), "more than this machine"));
+  EXPECT_EQ(sceneSizeProblem(kMaxSceneVertices, 1024 * gib), "");
+}
