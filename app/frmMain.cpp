@@ -8,8 +8,12 @@
 
 namespace {
 
-void lightingClicked(frmMain& form) { form.mnuLightingClick(); }
-void wireframeClicked(frmMain& form) { form.mnuWireframeClick(); }
+void lightingClicked(frmMain& form) {
+  form.mnuLightingClick();
+}
+void wireframeClicked(frmMain& form) {
+  form.mnuWireframeClick();
+}
 
 constexpr int kExitOk = 0;
 
@@ -30,6 +34,18 @@ frmMain::~frmMain() {
 bool frmMain::load(std::string& failure) {
   if (quitting) return true;
 
+  if (!makeWindowContext(failure)) return false;
+  platform::showWindow(window);
+  startUp();
+
+  frameLoop();
+
+  platform::makeCurrent(nullptr, nullptr);
+  platform::deleteContext(window, renderContext);
+  platform::endProcess(kExitOk);
+}
+
+bool frmMain::makeWindowContext(std::string& failure) {
   pixelFormatDesc = viewerPixelFormat();
   pixelFormat = platform::choosePixelFormat(window, pixelFormatDesc);
   if (pixelFormat == 0 || !platform::setPixelFormat(window, pixelFormat, pixelFormatDesc)) {
@@ -41,20 +57,16 @@ bool frmMain::load(std::string& failure) {
     failure = "cannot create an OpenGL context on the window";
     return false;
   }
+  return true;
+}
 
-  platform::showWindow(window);
+void frmMain::startUp() {
   setFixedGlState();
   prepareFpsText();
   programFolder = platform::programFolder();
   loadTextures();
   loadScene();
   placeCamera();
-
-  frameLoop();
-
-  platform::makeCurrent(nullptr, nullptr);
-  platform::deleteContext(window, renderContext);
-  platform::endProcess(kExitOk);
 }
 
 void frmMain::keyDown(int keyCode, int) {
@@ -67,13 +79,16 @@ void frmMain::keyDown(int keyCode, int) {
 
 void frmMain::keyPressed(int keyCode) {
   if (keyCode == kKeyHome) placeCamera();
+  if (keyCode == kKeyScreenshot) screenshotRequested = true;
 }
 
 void frmMain::keyUp(int keyCode, int) {
   if (keyCode >= 0 && keyCode < kKeySlots) keys[keyCode] = 0;
 }
 
-void frmMain::unload(bool&) { quitting = true; }
+void frmMain::unload(bool&) {
+  quitting = true;
+}
 
 void frmMain::setFixedGlState() {
   glClearColor(0.1f, 0.2f, 0.5f, 0.0f);
@@ -106,12 +121,19 @@ void frmMain::frameLoop() {
   while (keys[kKeyEscape] == 0 && !quitting) {
     platform::dispatchEvents();
     if (quitting) break;
-    updateTiming();
-    updateCamera();
-    drawScene();
-    drawFps(timing.fps);
+    drawFrame();
+    if (screenshotRequested) saveScreenshot();
     platform::swapBuffers(window);
   }
 }
 
-void frmMain::drawScene() { ::drawScene(scene, textures); }
+void frmMain::drawFrame() {
+  updateTiming();
+  updateCamera();
+  drawScene();
+  drawFps(timing.fps);
+}
+
+void frmMain::drawScene() {
+  ::drawScene(scene, textures);
+}

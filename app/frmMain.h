@@ -20,6 +20,7 @@ inline constexpr int kClientHeight = 3195 / kTwipsPerPixel;  // 213
 
 inline constexpr int kKeyEscape = 27;
 inline constexpr int kKeyHome = 36;  // back to the start
+inline constexpr int kKeyScreenshot = 123;  // F12 saves the presented frame as a PNG
 
 inline constexpr const char* kLogFile = "Log.txt";
 
@@ -44,6 +45,7 @@ struct frmMain {
   // Input: 1 while a key is down, by virtual-key code; quitting once the window is closed
   int32_t keys[kKeySlots] = {};
   bool quitting = false;
+  bool screenshotRequested = false;  // F12 was pressed: save the next frame before it is presented
 
   // Scene: vertex arrays and draw batches, and the GL texture name of each slot
   SceneGeometry scene;
@@ -77,6 +79,8 @@ struct frmMain {
   void resize();
   void mouseDown(int button, int shift, int x, int y);
   void mouseMove(int x, int y);
+  // What a resize to a client area of width x height does.
+  void applyClientSize(int width, int height, bool minimized);
   void mouseUp(int button, int shift, int x, int y);
   void mouseWheel(int notches);
   void mnuLightingClick();
@@ -85,20 +89,25 @@ struct frmMain {
   // What a key does once when it goes down, beside the key table.
   void keyPressed(int keyCode);
 
-  // Start-up steps.
+  // Start-up steps. startUp runs every step after the context and the first resize.
+  bool makeWindowContext(std::string& failure);
+  void startUp();
   void setFixedGlState();
   void loadTextures();
   void loadScene();
   void placeCamera();  // also what Home does: position, angles and speeds as at start
   void prepareFpsText();
 
-  // The frame loop and its steps, in order.
+  // The frame loop and its steps, in order; drawFrame is one frame short of the swap.
   void frameLoop();
+  void drawFrame();
   void updateTiming();
   int32_t timeFactor() const;
   void updateCamera();
   void drawScene();
   void drawFps(double& value);
+  // Writes the frame about to be presented to the pictures folder, and logs where.
+  void saveScreenshot();
 
   // Appends one line to the log beside the executable, and echoes it on stderr.
   void writeLog(const std::string& message);

@@ -11,7 +11,11 @@ constexpr int kLeftButton = 1, kRightButton = 2;
 void frmMain::resize() {
   int width = 0, height = 0;
   platform::clientSize(window, width, height);
-  const auto view = clientView(width, height, platform::isMinimized(window));
+  applyClientSize(width, height, platform::isMinimized(window));
+}
+
+void frmMain::applyClientSize(int width, int height, bool minimized) {
+  const auto view = clientView(width, height, minimized);
   if (!view) return;
   aspect = view->aspect;
   applyClientView(*view);

@@ -5,8 +5,17 @@
 
 namespace platform {
 
-// Readies GLUT's bitmap fonts; call before the first glutBitmapCharacter. Later calls do
-// nothing. False with the reason when GLUT could not reach the display.
+// Readies GLUT's bitmap fonts and draws with GLUT from then on; call before the first
+// bitmapCharacter. GLUT starts once. False with the reason when it could not reach the display.
 bool initBitmapFont(std::string& failure);
+
+// Readies the same font with no display: GLUT cannot start without one, so its glyphs are
+// drawn from GLUT's own font table with the very call glutBitmapCharacter makes. False with
+// the reason when the table is not the one expected. Draws from the table from then on.
+bool initBitmapFontWithoutDisplay(std::string& failure);
+
+// Draws `character` in GLUT's 10-point Helvetica at the raster position and moves the raster
+// position on by the glyph's width; nothing before one of the two inits has succeeded.
+void bitmapCharacter(unsigned char character);
 
 }  // namespace platform

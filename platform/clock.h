@@ -12,4 +12,11 @@ uint32_t tickCount();
 int64_t performanceCounter();
 int64_t performanceFrequency();
 
+// A moment of the wall clock in the user's time zone.
+struct CalendarTime {
+  int year, month, day;  // month and day from 1
+  int hour, minute, second;
+};
+CalendarTime localTime();
+
 }  // namespace platform

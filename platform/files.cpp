@@ -11,10 +11,33 @@ namespace platform {
 
 namespace {
 
-std::string describeErrno(int err) { return std::strerror(err); }
+std::string describeErrno(int err) {
+  return std::strerror(err);
+}
 
 void setError(std::string* error, const std::string& text) {
   if (error) *error = text;
+}
+
+// Writes every byte to `fd` and closes it; false with the reason on the first failure.
+bool writeAllAndClose(int fd, const void* data, size_t size, std::string* error) {
+  const auto* bytes = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t put = ::write(fd, bytes + done, size - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      setError(error, describeErrno(errno));
+      ::close(fd);
+      return false;
+    }
+    done += static_cast<size_t>(put);
+  }
+  if (::close(fd) != 0) {
+    setError(error, describeErrno(errno));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -82,22 +105,25 @@ bool appendText(const std::string& path, const std::string& text, std::string* e
     setError(error, describeErrno(errno));
     return false;
   }
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      setError(error, describeErrno(errno));
-      ::close(fd);
-      return false;
-    }
-    done += static_cast<size_t>(put);
-  }
-  if (::close(fd) != 0) {
+  return writeAllAndClose(fd, text.data(), text.size(), error);
+}
+
+WriteResult writeFile(const std::string& path, const void* data, size_t size, bool replace,
+                      std::string* error) {
+  // O_NONBLOCK so that a FIFO with no reader fails the open rather than stalling it.
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (replace ? O_TRUNC : O_EXCL);
+  const int fd = ::open(path.c_str(), flags, 0644);
+  if (fd < 0) {
+    if (errno == EEXIST && !replace) return WriteResult::kExists;
     setError(error, describeErrno(errno));
-    return false;
+    return WriteResult::kFailed;
   }
-  return true;
+  struct stat st;
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (writeAllAndClose(fd, data, size, error)) return WriteResult::kWritten;
+  // A half-written file would pass for a whole one; a device or FIFO is not ours to remove.
+  if (regular) ::unlink(path.c_str());
+  return WriteResult::kFailed;
 }
 
 }  // namespace platform

@@ -18,8 +18,8 @@ std::string joinPath(const std::string& folder, const std::string& name);
 bool fileExists(const std::string& path);
 
 // What fileLength gives for a path with no regular file behind it.
-inline constexpr int64_t kNoFile = -1;       // nothing there, or it cannot be looked at
-inline constexpr int64_t kNotAFile = -2;     // a folder, FIFO or device in its place
+inline constexpr int64_t kNoFile = -1;    // nothing there, or it cannot be looked at
+inline constexpr int64_t kNotAFile = -2;  // a folder, FIFO or device in its place
 
 // Length of a regular file in bytes; kNoFile or kNotAFile when there is none.
 int64_t fileLength(const std::string& path);
@@ -32,5 +32,15 @@ int64_t readBlock(const std::string& path, void* dest, size_t capacity,
 // Opens `path` for appending (creating it), writes `text`, closes it. False with the reason
 // in `error` when any of that fails.
 bool appendText(const std::string& path, const std::string& text, std::string* error = nullptr);
+
+enum class WriteResult {
+  kWritten,
+  kExists,  // the file was there already and `replace` was false; nothing was written
+  kFailed   // the reason is in `error`; no partial file is left behind
+};
+
+// Writes `size` bytes to a file at `path`: a new file, or with `replace` a new or emptied one.
+WriteResult writeFile(const std::string& path, const void* data, size_t size, bool replace,
+                      std::string* error = nullptr);
 
 }  // namespace platform

@@ -1,12 +1,13 @@
 #include "render/overlay.h"
 
-#include <GL/freeglut.h>
 #include <GL/gl.h>
 
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
+
+#include "platform/bitmap_font.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ void drawFps(double value, char decimalPoint) {
   glRasterPos2f(1.0f, 1.0f);
   glBitmap(0, 0, 0, 0, -kFpsOffsetLeft, kFpsOffsetUp, nullptr);
   for (const char c : fpsText(value, decimalPoint))
-    glutBitmapCharacter(GLUT_BITMAP_HELVETICA_10, static_cast<unsigned char>(c));
+    platform::bitmapCharacter(static_cast<unsigned char>(c));
 
   // The scene always draws with the depth test on.
   glEnable(GL_DEPTH_TEST);

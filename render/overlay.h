@@ -15,5 +15,5 @@ std::string fpsText(double rate, char decimalPoint);
 // Draws fpsText(value, decimalPoint) in GLUT's 10-point Helvetica, unlit: white whether or
 // not lighting is on, which it leaves as it was. Expects the model-view
 // matrix current and leaves it current; both matrix stacks are as they were on return.
-// GLUT's fonts must be ready (platform::initBitmapFont).
+// The font must be ready (platform::initBitmapFont or initBitmapFontWithoutDisplay).
 void drawFps(double value, char decimalPoint);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/offscreen_surface.h"
 #include "tests/support/image_file.h"
 
 class OffscreenContext {
@@ -26,9 +27,7 @@ class OffscreenContext {
   bool ok_ = false;
   std::string failure_;
   int width_, height_;
-  void* display_ = nullptr;
-  void* context_ = nullptr;
-  unsigned framebuffer_ = 0, colour_ = 0, depth_ = 0;
+  platform::OffscreenSurface* surface_ = nullptr;
 };
 
 // For a test body: skips nothing; a context that cannot be made fails the test loudly.

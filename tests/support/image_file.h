@@ -24,5 +24,8 @@ struct RgbImage {
 // Writes `image` as a PNG; returns the path written (under TEST_OUTPUT_DIR or /tmp).
 std::string saveImage(const RgbImage& image, const std::string& name);
 
+// Reads a PNG file as RGB; an image of width 0 when it cannot be read or decoded.
+RgbImage loadPng(const std::string& path);
+
 // The folder test artefacts go to: $TEST_OUTPUT_DIR, or the system temp folder.
 std::string testOutputDir();

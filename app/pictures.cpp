@@ -1,0 +1,72 @@
+#include "app/pictures.h"
+
+#include <cstdio>
+
+#include "app/frmMain.h"
+#include "platform/files.h"
+#include "platform/user_dirs.h"
+
+namespace {
+
+// The PNG bytes, or empty with the reason.
+std::vector<uint8_t> pngOrFailure(const Picture& picture, std::string& failure) {
+  std::vector<uint8_t> png = encodePng(picture);
+  if (png.empty())
+    failure = "cannot encode a " + std::to_string(picture.width) + "x" +
+              std::to_string(picture.height) + " PNG";
+  return png;
+}
+
+}  // namespace
+
+std::string screenshotFileName(const platform::CalendarTime& t, int attempt) {
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  std::string name = std::string(kScreenshotPrefix) + stamp;
+  if (attempt > 1) name += "-" + std::to_string(attempt);
+  return name + ".png";
+}
+
+std::string saveNewPicture(const Picture& picture, const std::string& folder,
+                           const platform::CalendarTime& time, std::string& failure) {
+  const std::vector<uint8_t> png = pngOrFailure(picture, failure);
+  if (png.empty()) return {};
+  for (int attempt = 1; attempt <= kMaxScreenshotsPerSecond; ++attempt) {
+    const std::string path = platform::joinPath(folder, screenshotFileName(time, attempt));
+    std::string error;
+    switch (platform::writeFile(path, png.data(), png.size(), false, &error)) {
+      case platform::WriteResult::kWritten:
+        return path;
+      case platform::WriteResult::kExists:
+        continue;
+      case platform::WriteResult::kFailed:
+        failure = "cannot write " + path + ": " + error;
+        return {};
+    }
+  }
+  failure = "cannot write to " + folder + ": " + std::to_string(kMaxScreenshotsPerSecond) +
+            " screenshots in this second already";
+  return {};
+}
+
+bool savePicture(const Picture& picture, const std::string& path, std::string& failure) {
+  const std::vector<uint8_t> png = pngOrFailure(picture, failure);
+  if (png.empty()) return false;
+  std::string error;
+  if (platform::writeFile(path, png.data(), png.size(), true, &error) ==
+      platform::WriteResult::kWritten)
+    return true;
+  failure = "cannot write " + path + ": " + error;
+  return false;
+}
+
+void frmMain::saveScreenshot() {
+  screenshotRequested = false;
+  int width = 0, height = 0;
+  platform::clientSize(window, width, height);
+  std::string failure;
+  const std::string path = saveNewPicture(readFrame(width, height), platform::picturesFolder(),
+                                          platform::localTime(), failure);
+  writeLog(path.empty() ? "Screenshot not saved: " + failure : "Screenshot saved: " + path);
+}

@@ -1,0 +1,232 @@
+// Screenshot names, the pictures folder from the user-dirs file, new-file writes and PNGs.
+#include "app/pictures.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/user_dirs.h"
+#include "render/picture.h"
+#include "tests/support/image_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A small picture whose every pixel differs from its neighbours.
+Picture gradient(int width, int height) {
+  Picture p{width, height, {}};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      p.rgb.insert(p.rgb.end(), {uint8_t(x * 40), uint8_t(y * 50), uint8_t(x * 7 + y * 13)});
+  return p;
+}
+
+// Sets an environment variable for the life of the object, then puts back what was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value->c_str(), 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+}  // namespace
+
+TEST(ScreenshotName, DateTimeAndASuffixFromTheSecondPictureOn) {
+  const platform::CalendarTime t = {2026, 3, 7, 9, 5, 4};
+  EXPECT_EQ(screenshotFileName(t, 1), "texcoord-viewer-20260307-090504.png");
+  EXPECT_EQ(screenshotFileName(t, 2), "texcoord-viewer-20260307-090504-2.png");
+  EXPECT_EQ(screenshotFileName(t, 12), "texcoord-viewer-20260307-090504-12.png");
+  EXPECT_EQ(screenshotFileName({1999, 12, 31, 23, 59, 59}, 1),
+            "texcoord-viewer-19991231-235959.png");
+}
+
+TEST(UserDirs, PicturesEntryReadAsTheShellWouldWithoutRunningIt) {
+  struct Case {
+    const char* name;
+    std::string config;
+    std::optional<std::string> expected;
+  };
+  const std::string home = "/home/ana";
+  const std::vector<Case> cases = {
+      {"home relative", "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n", "/home/ana/Pictures"},
+      {"braced home", "XDG_PICTURES_DIR=\"${HOME}/Bilder\"\n", "/home/ana/Bilder"},
+      {"home itself", "XDG_PICTURES_DIR=\"$HOME\"\n", "/home/ana"},
+      {"absolute", "XDG_PICTURES_DIR=\"/srv/shots\"\n", "/srv/shots"},
+      {"unquoted", "XDG_PICTURES_DIR=$HOME/Fotos # mine\n", "/home/ana/Fotos"},
+      {"indented, CRLF-free, among others",
+       "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+       "  XDG_PICTURES_DIR=\"$HOME/Imágenes\"\nXDG_VIDEOS_DIR=\"$HOME/Videos\"\n",
+       "/home/ana/Imágenes"},
+      {"escaped quote and dollar", "XDG_PICTURES_DIR=\"$HOME/a \\\"b\\\" \\$c\"\n",
+       "/home/ana/a \"b\" $c"},
+      {"last assignment wins", "XDG_PICTURES_DIR=\"$HOME/One\"\nXDG_PICTURES_DIR=\"/two\"\n",
+       "/two"},
+      {"an invalid later line keeps the earlier",
+       "XDG_PICTURES_DIR=\"$HOME/One\"\nXDG_PICTURES_DIR=\"relative\"\n", "/home/ana/One"},
+      {"commented out", "#XDG_PICTURES_DIR=\"$HOME/Pictures\"\n", std::nullopt},
+      {"relative path", "XDG_PICTURES_DIR=\"Pictures\"\n", std::nullopt},
+      {"another variable", "XDG_PICTURES_DIR=\"$USER/Pictures\"\n", std::nullopt},
+      {"$HOME only as a prefix word", "XDG_PICTURES_DIR=\"$HOMEWORK/x\"\n", std::nullopt},
+      {"quoted-away dollar", "XDG_PICTURES_DIR=\"\\$HOME/Pictures\"\n", std::nullopt},
+      {"quote left open", "XDG_PICTURES_DIR=\"$HOME/Pictures\n", std::nullopt},
+      {"longer key", "XDG_PICTURES_DIRS=\"/x\"\n", std::nullopt},
+      {"spaces around =", "XDG_PICTURES_DIR = \"/x\"\n", std::nullopt},
+      {"no newline at the end", "XDG_PICTURES_DIR=\"/x\"", "/x"},
+      {"empty file", "", std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::userDirFromConfig(c.config, "XDG_PICTURES_DIR", home), c.expected)
+        << c.name;
+}
+
+TEST(UserDirs, PicturesFolderIsTheConfiguredFolderOnlyWhenItCanBeWritten) {
+  TempDir home;
+  fs::create_directories(home.file(".config"));
+  fs::create_directories(home.file("Pictures"));
+  fs::create_directories(home.file("elsewhere"));
+  home.write("notafolder", "x", 1);
+  const ScopedEnv homeVar("HOME", home.path());
+  struct Case {
+    const char* name;
+    std::optional<std::string> configHome;  // XDG_CONFIG_HOME, unset when nullopt
+    std::string configFolder;               // where user-dirs.dirs is written
+    std::string line;                       // its contents; empty for no file
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"default config folder", std::nullopt, ".config", "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n",
+       home.file("Pictures")},
+      {"XDG_CONFIG_HOME", home.file("elsewhere"), "elsewhere",
+       "XDG_PICTURES_DIR=\"" + home.file("elsewhere") + "\"\n", home.file("elsewhere")},
+      {"relative XDG_CONFIG_HOME is ignored", std::string("elsewhere"), ".config",
+       "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n", home.file("Pictures")},
+      {"missing folder", std::nullopt, ".config", "XDG_PICTURES_DIR=\"$HOME/Gone\"\n", home.path()},
+      {"a file, not a folder", std::nullopt, ".config", "XDG_PICTURES_DIR=\"$HOME/notafolder\"\n",
+       home.path()},
+      {"no entry", std::nullopt, ".config", "XDG_MUSIC_DIR=\"$HOME/Pictures\"\n", home.path()},
+      {"no file", std::nullopt, ".config", "", home.path()},
+  };
+  for (const Case& c : cases) {
+    const ScopedEnv configVar("XDG_CONFIG_HOME", c.configHome);
+    fs::remove(home.file(".config/user-dirs.dirs"));
+    fs::remove(home.file("elsewhere/user-dirs.dirs"));
+    if (!c.line.empty())
+      home.write(c.configFolder + "/user-dirs.dirs", c.line.data(), c.line.size());
+    EXPECT_EQ(platform::picturesFolder(), c.expected) << c.name;
+  }
+}
+
+TEST(UserDirs, ReadOnlyPicturesFolderFallsBackToHome) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes to read-only folders";
+  TempDir home;
+  fs::create_directories(home.file(".config"));
+  fs::create_directories(home.file("Pictures"));
+  const std::string line = "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n";
+  home.write(".config/user-dirs.dirs", line.data(), line.size());
+  fs::permissions(home.file("Pictures"), fs::perms::owner_read | fs::perms::owner_exec);
+  const ScopedEnv homeVar("HOME", home.path());
+  const ScopedEnv configVar("XDG_CONFIG_HOME", std::nullopt);
+  EXPECT_EQ(platform::picturesFolder(), home.path());
+}
+
+TEST(WriteFile, NewFilesNeverReplaceUnlessAsked) {
+  TempDir dir;
+  const std::string path = dir.file("a.bin");
+  EXPECT_EQ(platform::writeFile(path, "one", 3, false), platform::WriteResult::kWritten);
+  EXPECT_EQ(platform::writeFile(path, "second", 6, false), platform::WriteResult::kExists);
+  EXPECT_EQ(dir.read("a.bin"), std::vector<uint8_t>({'o', 'n', 'e'}));
+  EXPECT_EQ(platform::writeFile(path, "2", 1, true), platform::WriteResult::kWritten);
+  EXPECT_EQ(dir.read("a.bin"), std::vector<uint8_t>({'2'}));
+
+  std::string error;
+  EXPECT_EQ(platform::writeFile(dir.file("missing/b.bin"), "x", 1, true, &error),
+            platform::WriteResult::kFailed);
+  EXPECT_EQ(error, "No such file or directory");
+  EXPECT_EQ(platform::writeFile(dir.file("a.bin/c.bin"), "x", 1, false, &error),
+            platform::WriteResult::kFailed);
+  EXPECT_EQ(error, "Not a directory");
+}
+
+TEST(WriteFile, AFailedWriteRemovesItsPartFileButNoDevice) {
+  TempDir dir;
+  // A file-size limit of 4 bytes makes the write fail half-way (EFBIG once SIGXFSZ is ignored).
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 4;
+  setrlimit(RLIMIT_FSIZE, &small);
+  std::string error;
+  const auto result = platform::writeFile(dir.file("big.png"), "0123456789", 10, true, &error);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(result, platform::WriteResult::kFailed);
+  EXPECT_EQ(error, "File too large");
+  EXPECT_FALSE(fs::exists(dir.file("big.png"))) << "no half-written file is left";
+
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  // /dev/full refuses every byte; it is no file of ours to remove.
+  EXPECT_EQ(platform::writeFile("/dev/full", "x", 1, true, &error), platform::WriteResult::kFailed);
+  EXPECT_EQ(error, "No space left on device");
+  EXPECT_TRUE(fs::exists("/dev/full"));
+}
+
+TEST(Png, EncodesExactlyThePixelsGiven) {
+  TempDir dir;
+  for (const auto& [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {5, 3}, {7, 4}}) {
+    const Picture picture = gradient(w, h);
+    const std::vector<uint8_t> png = encodePng(picture);
+    ASSERT_FALSE(png.empty()) << w << "x" << h;
+    dir.write("p.png", png);
+    const RgbImage back = loadPng(dir.file("p.png"));
+    EXPECT_EQ(back.width, w);
+    EXPECT_EQ(back.height, h);
+    EXPECT_EQ(back.rgb, picture.rgb) << w << "x" << h;
+  }
+  EXPECT_TRUE(encodePng(Picture{}).empty()) << "no pixels";
+  EXPECT_TRUE(encodePng(Picture{2, 2, std::vector<uint8_t>(11)}).empty()) << "too few bytes";
+}
+
+TEST(Png, NewPicturesInOneSecondGetSuffixesAndNeverOverwrite) {
+  TempDir dir;
+  const platform::CalendarTime t = {2026, 1, 2, 3, 4, 5};
+  std::string failure;
+  const std::string first = saveNewPicture(gradient(3, 2), dir.path(), t, failure);
+  const std::string second = saveNewPicture(gradient(4, 2), dir.path(), t, failure);
+  EXPECT_EQ(first, dir.file("texcoord-viewer-20260102-030405.png")) << failure;
+  EXPECT_EQ(second, dir.file("texcoord-viewer-20260102-030405-2.png")) << failure;
+  EXPECT_EQ(loadPng(first).width, 3) << "the first picture is kept";
+  EXPECT_EQ(loadPng(second).width, 4);
+
+  EXPECT_EQ(saveNewPicture(gradient(3, 2), dir.file("gone"), t, failure), "");
+  EXPECT_EQ(failure, "cannot write " + dir.file("gone/texcoord-viewer-20260102-030405.png") +
+                         ": No such file or directory");
+  EXPECT_FALSE(savePicture(gradient(3, 2), dir.file("gone/x.png"), failure));
+  EXPECT_EQ(failure, "cannot write " + dir.file("gone/x.png") + ": No such file or directory");
+  EXPECT_TRUE(savePicture(gradient(2, 2), first, failure)) << "an output file is replaced";
+  EXPECT_EQ(loadPng(first).width, 2);
+}
