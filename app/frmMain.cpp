@@ -66,6 +66,7 @@ void frmMain::startUp() {
   programFolder = platform::programFolder();
   loadTextures();
   loadScene();
+  loadNumberedTextures();
   placeCamera();
 }
 

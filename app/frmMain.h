@@ -95,6 +95,7 @@ struct frmMain {
   void setFixedGlState();
   void loadTextures();
   void loadScene();
+  void loadNumberedTextures();
   void placeCamera();  // also what Home does: position, angles and speeds as at start
   void prepareFpsText();
 

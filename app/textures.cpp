@@ -1,13 +1,16 @@
-// Start-up: the three texture slots.
-#include <iterator>
-
+// Start-up: the texture slots.
 #include "app/frmMain.h"
-#include "platform/files.h"
-#include "scene/texture_loader.h"
+#include "scene/texture_slots.h"
 
 void frmMain::loadTextures() {
-  const LogSink log = [this](const std::string& message) { writeLog(message); };
   // In slot order, so the log lists failures as wall, ground, roof.
-  for (size_t slot = 0; slot < std::size(kTextureFiles); ++slot)
-    textures[slot] = loadTextureTGA(platform::joinPath(programFolder, kTextureFiles[slot]), log);
+  loadSlotTextures(programFolder, namedTextureSlots(), textures,
+                   [this](const std::string& message) { writeLog(message); });
+}
+
+// Runs after the geometry: the batches say which slots from 3 up are drawn, and only their
+// files are read.
+void frmMain::loadNumberedTextures() {
+  loadSlotTextures(programFolder, numberedSlotsUsed(scene), textures,
+                   [this](const std::string& message) { writeLog(message); });
 }

@@ -4,8 +4,9 @@
 #include <GL/glext.h>
 #include <GL/glu.h>
 
+#include <algorithm>
+
 #include "platform/files.h"
-#include "scene/zeroed_array.h"
 
 static_assert(kFormatBgr == GL_BGR_EXT && kFormatBgra == GL_BGRA_EXT);
 static_assert(kFormatCompressedRgb == GL_COMPRESSED_RGB_ARB &&
@@ -13,47 +14,79 @@ static_assert(kFormatCompressedRgb == GL_COMPRESSED_RGB_ARB &&
 
 namespace {
 
-void logFailure(const LogSink& writeLog, const std::string& filename, const std::string& why) {
-  writeLog("LoadTextureTGA(" + filename + "): " + why);
+std::string failureLine(const std::string& filename, const std::string& why) {
+  return "LoadTextureTGA(" + filename + "): " + why;
+}
+
+// Reads up to `capacity` bytes of the file into `file.bytes`; false with the reason on failure.
+bool readInto(const std::string& path, size_t capacity, TextureFile& file) {
+  file.bytes.assign(capacity, 0);
+  const int64_t got =
+      capacity > 0 ? platform::readBlock(path, file.bytes.data(), capacity, &file.error) : 0;
+  if (got < 0) {
+    file.state = TextureFile::State::kUnreadable;
+    file.bytes.clear();
+    return false;
+  }
+  file.bytes.resize(static_cast<size_t>(got));
+  return true;
 }
 
 }  // namespace
 
-int32_t loadTextureTGA(const std::string& filename, const LogSink& writeLog) {
-  if (!platform::fileExists(filename)) {
-    writeLog("Texture Lost: " + filename);
-    return 0;
-  }
-
-  // The header says how much of the file the image needs; a longer file is read no further.
-  uint8_t headerBytes[kTgaHeaderBytes] = {};
-  std::string error;
-  const int64_t headerRead = platform::readBlock(filename, headerBytes, sizeof headerBytes, &error);
-  if (headerRead < 0) {
-    logFailure(writeLog, filename, error);
-    return 0;
-  }
+TextureFile readTextureFile(const std::string& path, const TgaLimits& limits) {
+  TextureFile file;
+  if (!platform::fileExists(path)) return file;
+  file.state = TextureFile::State::kRead;
+  file.length = platform::fileLength(path);
+  // The header says how much of the file the image needs; a longer file is read no further,
+  // and a short one costs no more than its own length.
+  if (!readInto(path, kTgaHeaderBytes, file)) return file;
   TgaHeader header;
-  const size_t wanted = readTgaHeader(headerBytes, static_cast<size_t>(headerRead), header)
-                            ? tgaBytesWanted(header)
-                            : static_cast<size_t>(headerRead);
-  ZeroedArray<uint8_t> file = ZeroedArray<uint8_t>::allocate(wanted);
-  if (wanted > 0 && file.empty()) {
-    logFailure(writeLog, filename, "out of memory for " + std::to_string(wanted) + " bytes");
-    return 0;
-  }
-  const int64_t got = wanted > 0 ? platform::readBlock(filename, file.data(), wanted, &error) : 0;
-  if (got < 0) {
-    logFailure(writeLog, filename, error);
-    return 0;
-  }
+  if (!readTgaHeader(file.bytes.data(), file.bytes.size(), header)) return file;
+  const size_t wanted = tgaBytesWanted(header, limits);
+  const size_t held = file.length > 0 ? static_cast<size_t>(file.length) : 0;
+  const size_t capacity = std::min(wanted, held);
+  if (capacity > file.bytes.size()) readInto(path, capacity, file);
+  return file;
+}
 
-  const TgaParse parse = parseTga(file.data(), static_cast<size_t>(got));
-  if (parse.outcome != TgaOutcome::kImage) {
-    if (parse.shouldLog()) logFailure(writeLog, filename, parse.reason);
-    return 0;
+TextureVerdict judgeTextureFile(const std::string& path, const TextureFile& file,
+                                const TgaLimits& limits) {
+  TextureVerdict verdict;
+  switch (file.state) {
+    case TextureFile::State::kMissing:
+      verdict.log.push_back("Texture Lost: " + path);
+      return verdict;
+    case TextureFile::State::kUnreadable:
+      verdict.log.push_back(failureLine(path, file.error));
+      return verdict;
+    case TextureFile::State::kRead:
+      break;
   }
-  return uploadTexture(parse.image, writeLog);
+  verdict.parse = parseTga(file.bytes.data(), file.bytes.size(), limits);
+  if (verdict.parse.outcome != TgaOutcome::kImage)
+    verdict.log.push_back(failureLine(path, verdict.parse.reason));
+  else if (!verdict.parse.note.empty())
+    verdict.log.push_back(failureLine(path, verdict.parse.note));
+  return verdict;
+}
+
+TgaLimits glTextureLimits() {
+  GLint side = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+  TgaLimits limits;
+  if (side > 0) limits.maxSide = std::min<int32_t>(side, kMaxTextureSide);
+  return limits;
+}
+
+int32_t loadTextureTGA(const std::string& filename, const LogSink& writeLog) {
+  const TgaLimits limits = glTextureLimits();
+  const TextureVerdict verdict =
+      judgeTextureFile(filename, readTextureFile(filename, limits), limits);
+  for (const std::string& line : verdict.log) writeLog(line);
+  if (verdict.parse.outcome != TgaOutcome::kImage) return 0;
+  return uploadTexture(verdict.parse.image, writeLog);
 }
 
 int32_t uploadTexture(const TextureImage& image, const LogSink& writeLog) {

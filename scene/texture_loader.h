@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "scene/tga.h"
 
-// The texture files of slots 0, 1 and 2, in the program folder; the other slots stay empty.
+// The texture files of slots 0, 1 and 2, in the program folder.
 inline constexpr int kTextureFileCount = 3;
 inline constexpr const char* kTextureFiles[kTextureFileCount] = {"wall.tga", "ground.tga",
                                                                  "roof.tga"};
@@ -15,11 +16,36 @@ inline constexpr const char* kTextureFiles[kTextureFileCount] = {"wall.tga", "gr
 // Where the loader reports: one message per call, as it goes to the error log.
 using LogSink = std::function<void(const std::string& message)>;
 
+// A texture file as the loader reads it, before anything is decoded.
+struct TextureFile {
+  enum class State { kMissing, kUnreadable, kRead };
+  State state = State::kMissing;
+  int64_t length = -1;         // bytes in the file when it was read
+  std::vector<uint8_t> bytes;  // the part of the file the TGA parse can use
+  std::string error;           // why it could not be read (kUnreadable)
+};
+
+// The one way texture files are read: whether something is at `path`, and the bytes of it
+// the parse can use under `limits`, never more than the file holds.
+TextureFile readTextureFile(const std::string& path, const TgaLimits& limits = {});
+
+// What a texture file comes to before GL: the parse, and the lines the loader logs for it.
+struct TextureVerdict {
+  TgaParse parse;                // kImage when there is something to upload
+  std::vector<std::string> log;  // "Texture Lost: <path>", or "LoadTextureTGA(<path>): why"
+};
+TextureVerdict judgeTextureFile(const std::string& path, const TextureFile& file,
+                                const TgaLimits& limits = {});
+
 // Loads the TGA file at `filename` (a full path) into a new texture with its whole mipmap
-// chain and returns the texture's name, or 0 when no texture was made. Every problem but an
-// image type other than 2 or 3 is reported through `writeLog`. Needs a current GL context.
+// chain and returns the texture's name, or 0 when no texture was made. Every problem is
+// reported through `writeLog`, naming the file. Needs a current GL context, whose largest
+// texture side bounds the image with kMaxTextureSide.
 int32_t loadTextureTGA(const std::string& filename, const LogSink& writeLog);
 
 // Uploads a parsed image to a new texture, reporting a failed mipmap build through
 // `writeLog`. Returns the texture's name, or 0 when GL made no texture object.
 int32_t uploadTexture(const TextureImage& image, const LogSink& writeLog);
+
+// The limits for images on the current GL context.
+TgaLimits glTextureLimits();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "scene/rounding.h"
 
@@ -13,46 +12,149 @@ constexpr int kDepthBgra = 32;
 constexpr int kDepthGrey = 8;
 constexpr uint8_t kColourMapPresent = 1;
 
-// GL is handed sizes as 32-bit signed integers.
-constexpr int64_t kMaxImageBytes = std::numeric_limits<int32_t>::max();
+// A run-length packet: the top bit marks a run of one repeated pixel, the low seven bits
+// hold the pixel count less one.
+constexpr uint8_t kRunPacket = 0x80;
+constexpr uint8_t kPacketCount = 0x7F;
 
 uint16_t get16(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
+bool greyType(const TgaHeader& h) {
+  return h.imageType == kTgaGrey || h.imageType == kTgaRunLengthGrey;
+}
+
+bool typeSupported(const TgaHeader& h) {
+  return greyType(h) || h.imageType == kTgaTrueColour || h.imageType == kTgaRunLengthTrueColour;
+}
+
 bool depthSupported(const TgaHeader& h) {
-  if (h.imageType == kTgaGrey) return h.pixelDepth == kDepthGrey;
+  if (greyType(h)) return h.pixelDepth == kDepthGrey;
   return h.pixelDepth == kDepthBgr || h.pixelDepth == kDepthBgra;
+}
+
+// Bytes per pixel in the file.
+size_t fileBytesPerPixel(const TgaHeader& h) {
+  return static_cast<size_t>(bytesPerPixelForDepth(h.pixelDepth));
 }
 
 // Bytes per pixel going to GL: grey is widened to BGR.
 int32_t uploadBytesPerPixel(const TgaHeader& h) {
-  return h.imageType == kTgaGrey ? 3 : bytesPerPixelForDepth(h.pixelDepth);
+  return greyType(h) ? 3 : bytesPerPixelForDepth(h.pixelDepth);
 }
 
-// Checks everything about the header that decides whether there is an image; on a failure
-// returns false with the reason.
-bool checkHeader(const TgaHeader& h, std::string& reason) {
+// Whether the header gives an image at all; on a failure returns false with the reason.
+bool checkHeader(const TgaHeader& h, const TgaLimits& limits, std::string& reason) {
+  if (!typeSupported(h)) {
+    reason = "image type " + std::to_string(h.imageType) +
+             " is not true-colour or grey, plain or run-length (2, 3, 10 or 11)";
+    return false;
+  }
   if (!depthSupported(h)) {
-    reason = "unsupported pixel depth " + std::to_string(h.pixelDepth);
+    reason = "unsupported pixel depth " + std::to_string(h.pixelDepth) + " for image type " +
+             std::to_string(h.imageType);
     return false;
   }
-  if (h.width <= 0 || h.height <= 0) {
-    reason = "image size is zero or negative (width " + std::to_string(h.width) + ", height " +
-             std::to_string(h.height) + ")";
-    return false;
-  }
-  const int64_t pixels = int64_t{h.width} * h.height;
-  if (pixels * uploadBytesPerPixel(h) > kMaxImageBytes) {
-    reason = "image of " + std::to_string(h.width) + " x " + std::to_string(h.height) +
-             " pixels at " + std::to_string(h.pixelDepth) + " bits is too large";
-    return false;
-  }
-  return true;
+  reason = tgaSizeProblem(h, limits);
+  return reason.empty();
 }
 
-bool typeSupported(const TgaHeader& h) {
-  return h.imageType == kTgaTrueColour || h.imageType == kTgaGrey;
+std::string sizeText(const TgaHeader& h) {
+  return std::to_string(h.width) + " x " + std::to_string(h.height) + " pixels";
+}
+
+// Pixels from a stream in file order (rows bottom or top first, each left or right first,
+// grey or colour) into `image`. Bytes past `inBytes` stay zero.
+void placePixels(const uint8_t* in, size_t inBytes, const TgaHeader& h, TextureImage& image) {
+  const size_t inBpp = fileBytesPerPixel(h);
+  const size_t outBpp = static_cast<size_t>(image.bytesPerPixel);
+  const size_t w = size_t(h.width), rows = size_t(h.height);
+  const size_t inRow = w * inBpp, outRow = w * outBpp;
+  const bool topFirst = (h.descriptor & kTgaTopOrigin) != 0;
+  const bool rightFirst = (h.descriptor & kTgaRightOrigin) != 0;
+  for (size_t row = 0; row < rows; ++row) {
+    const size_t start = row * inRow;
+    if (start >= inBytes) break;
+    const size_t n = std::min(inRow, inBytes - start);
+    const uint8_t* src = in + start;
+    // GL wants the bottom row first, each row left to right.
+    uint8_t* out = image.pixels.data() + (topFirst ? rows - 1 - row : row) * outRow;
+    if (!rightFirst && inBpp == outBpp) {
+      std::memcpy(out, src, n);
+      continue;
+    }
+    for (size_t px = 0; px * inBpp < n; ++px) {
+      uint8_t* o = out + (rightFirst ? w - 1 - px : px) * outBpp;
+      if (inBpp == 1)
+        o[0] = o[1] = o[2] = src[px];
+      else
+        std::memcpy(o, src + px * inBpp, std::min(inBpp, n - px * inBpp));
+    }
+  }
+}
+
+struct RunLengthResult {
+  size_t pixels = 0;   // whole pixels decoded
+  size_t overrun = 0;  // pixels the packets claimed past the end of the image
+};
+
+// Decodes packets from `in` into `count` pixels of `bpp` bytes at `out`. Stops at the end of
+// the image or of the input, whichever comes first; a pixel cut short keeps the bytes it has.
+RunLengthResult decodeRunLength(const uint8_t* in, size_t inSize, size_t bpp, uint8_t* out,
+                                size_t count) {
+  RunLengthResult r;
+  size_t pos = 0;
+  while (r.pixels < count && pos < inSize) {
+    const uint8_t packet = in[pos++];
+    const size_t claimed = size_t(packet & kPacketCount) + 1;
+    const size_t take = std::min(claimed, count - r.pixels);
+    r.overrun += claimed - take;
+    uint8_t* dest = out + r.pixels * bpp;
+    if (packet & kRunPacket) {
+      if (inSize - pos < bpp) {
+        std::memcpy(dest, in + pos, inSize - pos);
+        break;
+      }
+      for (size_t i = 0; i < take; ++i) std::memcpy(dest + i * bpp, in + pos, bpp);
+      pos += bpp;
+      r.pixels += take;
+      continue;
+    }
+    const size_t whole = std::min(take, (inSize - pos) / bpp);
+    std::memcpy(dest, in + pos, whole * bpp);
+    pos += whole * bpp;
+    r.pixels += whole;
+    if (whole < take) {
+      std::memcpy(dest + whole * bpp, in + pos, std::min(bpp, inSize - pos));
+      break;
+    }
+    pos += (claimed - take) * bpp;  // raw pixels past the image are skipped
+  }
+  return r;
+}
+
+// The pixels of a run-length file into `result.image`, with a note when the file spoils them;
+// false with the reason when there is no memory to decode into.
+bool readRunLength(const uint8_t* in, size_t inSize, size_t fileSize, const TgaHeader& h,
+                   TgaParse& result) {
+  const size_t bpp = fileBytesPerPixel(h);
+  const size_t count = size_t(h.width) * size_t(h.height);
+  ZeroedArray<uint8_t> stream = ZeroedArray<uint8_t>::allocate(count * bpp);
+  if (stream.empty()) {
+    result.reason = "out of memory for " + std::to_string(count * bpp) + " bytes";
+    return false;
+  }
+  const RunLengthResult r = decodeRunLength(in, inSize, bpp, stream.data(), count);
+  placePixels(stream.data(), stream.size(), h, result.image);
+  if (r.pixels < count)
+    result.note = "truncated: its " + std::to_string(fileSize) +
+                  " bytes end the run-length data after " + std::to_string(r.pixels) + " of " +
+                  std::to_string(count) + " pixels; the rest of the image is black";
+  else if (r.overrun > 0)
+    result.note = "a run-length packet runs " + std::to_string(r.overrun) +
+                  " pixels past the end of the image; they are dropped";
+  return true;
 }
 
 }  // namespace
@@ -78,6 +180,10 @@ int32_t bytesPerPixelForDepth(int depth) {
   return roundToInt32(depth / 8.0);
 }
 
+bool tgaRunLength(const TgaHeader& h) {
+  return h.imageType == kTgaRunLengthTrueColour || h.imageType == kTgaRunLengthGrey;
+}
+
 size_t tgaPixelOffset(const TgaHeader& h) {
   size_t offset = kTgaHeaderBytes + h.idLength;
   if (h.colourMapType == kColourMapPresent) {
@@ -87,14 +193,31 @@ size_t tgaPixelOffset(const TgaHeader& h) {
   return offset;
 }
 
-size_t tgaBytesWanted(const TgaHeader& h) {
-  std::string ignored;
-  if (!typeSupported(h) || !checkHeader(h, ignored)) return kTgaHeaderBytes;
-  const size_t fileBytesPerPixel = static_cast<size_t>(bytesPerPixelForDepth(h.pixelDepth));
-  return tgaPixelOffset(h) + size_t(h.width) * size_t(h.height) * fileBytesPerPixel;
+std::string tgaSizeProblem(const TgaHeader& h, const TgaLimits& limits) {
+  if (h.width <= 0 || h.height <= 0)
+    return "image size is zero or negative (width " + std::to_string(h.width) + ", height " +
+           std::to_string(h.height) + ")";
+  if (h.width > limits.maxSide || h.height > limits.maxSide)
+    return "image of " + sizeText(h) + " has a side over the largest texture side, " +
+           std::to_string(limits.maxSide);
+  const uint64_t bytes = uint64_t(h.width) * uint64_t(h.height) * uint64_t(uploadBytesPerPixel(h));
+  if (bytes > limits.maxPixelBytes)
+    return "image of " + sizeText(h) + " at " + std::to_string(h.pixelDepth) +
+           " bits is too large (" + std::to_string(bytes) + " bytes, more than " +
+           std::to_string(limits.maxPixelBytes) + ")";
+  return {};
 }
 
-TgaParse parseTga(const uint8_t* bytes, size_t size) {
+size_t tgaBytesWanted(const TgaHeader& h, const TgaLimits& limits) {
+  std::string ignored;
+  if (!checkHeader(h, limits, ignored)) return kTgaHeaderBytes;
+  const size_t bpp = fileBytesPerPixel(h);
+  // At worst every run-length pixel is a packet of its own.
+  const size_t perPixel = tgaRunLength(h) ? bpp + 1 : bpp;
+  return tgaPixelOffset(h) + size_t(h.width) * size_t(h.height) * perPixel;
+}
+
+TgaParse parseTga(const uint8_t* bytes, size_t size, const TgaLimits& limits) {
   TgaParse result;
   TgaHeader h;
   if (!readTgaHeader(bytes, size, h)) {
@@ -102,13 +225,7 @@ TgaParse parseTga(const uint8_t* bytes, size_t size) {
                     std::to_string(kTgaHeaderBytes) + " of a TGA header";
     return result;
   }
-  if (!typeSupported(h)) {
-    result.outcome = TgaOutcome::kUnsupportedType;
-    result.reason =
-        "image type " + std::to_string(h.imageType) + " is not uncompressed true-colour or grey";
-    return result;
-  }
-  if (!checkHeader(h, result.reason)) return result;
+  if (!checkHeader(h, limits, result.reason)) return result;
 
   TextureImage& image = result.image;
   image.width = h.width;
@@ -116,32 +233,27 @@ TgaParse parseTga(const uint8_t* bytes, size_t size) {
   image.bytesPerPixel = uploadBytesPerPixel(h);
   image.pixelFormat = image.bytesPerPixel == 3 ? kFormatBgr : kFormatBgra;
   image.internalFormat = image.bytesPerPixel == 3 ? kFormatCompressedRgb : kFormatCompressedRgba;
-  const size_t outRow = size_t(h.width) * size_t(image.bytesPerPixel);
-  image.pixels = ZeroedArray<uint8_t>::allocate(outRow * size_t(h.height));
+  const size_t outBytes = size_t(h.width) * size_t(h.height) * size_t(image.bytesPerPixel);
+  image.pixels = ZeroedArray<uint8_t>::allocate(outBytes);
   if (image.pixels.empty()) {
-    result.reason = "out of memory for " + std::to_string(outRow * size_t(h.height)) + " bytes";
+    result.reason = "out of memory for " + std::to_string(outBytes) + " bytes";
     return result;
   }
 
-  // Copy the rows the file holds; whatever it lacks stays zero.
-  const size_t inBytesPerPixel = static_cast<size_t>(bytesPerPixelForDepth(h.pixelDepth));
-  const size_t inRow = size_t(h.width) * inBytesPerPixel;
   const size_t offset = tgaPixelOffset(h);
   const size_t available = size > offset ? size - offset : 0;
-  const bool topFirst = (h.descriptor & kTgaTopOrigin) != 0;
-  for (size_t row = 0; row < size_t(h.height); ++row) {
-    const size_t start = row * inRow;
-    if (start >= available) break;
-    const size_t n = std::min(inRow, available - start);
-    const uint8_t* in = bytes + offset + start;
-    // GL wants the bottom row first.
-    const size_t outRowIndex = topFirst ? size_t(h.height) - 1 - row : row;
-    uint8_t* out = image.pixels.data() + outRowIndex * outRow;
-    if (inBytesPerPixel == size_t(image.bytesPerPixel)) {
-      std::memcpy(out, in, n);
-    } else {
-      for (size_t i = 0; i < n; ++i) out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = in[i];
+  const uint8_t* in = available > 0 ? bytes + offset : bytes;
+  if (tgaRunLength(h)) {
+    if (!readRunLength(in, available, size, h, result)) {
+      result.image = {};
+      return result;
     }
+  } else {
+    placePixels(in, available, h, image);
+    const size_t wanted = tgaBytesWanted(h, limits);
+    if (size < wanted)
+      result.note = "truncated: " + std::to_string(size) + " of " + std::to_string(wanted) +
+                    " bytes; the rest of the image is black";
   }
   result.outcome = TgaOutcome::kImage;
   return result;

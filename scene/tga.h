@@ -1,18 +1,23 @@
-// Uncompressed TGA files as bytes: the header, and the pixels in the layout GL is given.
+// TGA files as bytes: the header, and the pixels in the layout GL is given.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "scene/zeroed_array.h"
 
 inline constexpr size_t kTgaHeaderBytes = 18;
 
-// Image types the loader takes; every other type (colour-mapped, run-length) is passed over.
+// Image types the loader takes: true colour and grey, stored plain or run-length encoded.
 inline constexpr uint8_t kTgaTrueColour = 2;
 inline constexpr uint8_t kTgaGrey = 3;
+inline constexpr uint8_t kTgaRunLengthTrueColour = 10;
+inline constexpr uint8_t kTgaRunLengthGrey = 11;
 
+// Descriptor bit 4: the first pixel of a row is the rightmost one.
+inline constexpr uint8_t kTgaRightOrigin = 0x10;
 // Descriptor bit 5: the first row in the file is the top one.
 inline constexpr uint8_t kTgaTopOrigin = 0x20;
 
@@ -22,6 +27,17 @@ inline constexpr uint32_t kFormatBgr = 0x80E0;
 inline constexpr uint32_t kFormatBgra = 0x80E1;
 inline constexpr uint32_t kFormatCompressedRgb = 0x84ED;
 inline constexpr uint32_t kFormatCompressedRgba = 0x84EE;
+
+// The longest side the viewer makes a texture of, whatever GL would take: a header alone
+// cannot make it allocate gigabytes and rescale them.
+inline constexpr int32_t kMaxTextureSide = 8192;
+
+// How large an image the parse accepts.
+struct TgaLimits {
+  int32_t maxSide = kMaxTextureSide;
+  // GL is handed sizes as 32-bit signed integers.
+  size_t maxPixelBytes = std::numeric_limits<int32_t>::max();
+};
 
 // The first 18 bytes of the file, little-endian.
 struct TgaHeader {
@@ -45,12 +61,20 @@ bool readTgaHeader(const uint8_t* bytes, size_t size, TgaHeader& header);
 // round(depth / 8), ties to even: 24 bits give 3, 32 give 4, 20 give 2, 28 give 4.
 int32_t bytesPerPixelForDepth(int depth);
 
+// True for the run-length encoded types 10 and 11.
+bool tgaRunLength(const TgaHeader& header);
+
 // Where the pixel data starts: after the header, the image-ID field and any colour map.
 size_t tgaPixelOffset(const TgaHeader& header);
 
+// Why the image's size cannot be had: a side of zero or less, a side over `limits.maxSide`,
+// or more pixel bytes for GL than `limits.maxPixelBytes`. Empty when the size is fine.
+std::string tgaSizeProblem(const TgaHeader& header, const TgaLimits& limits);
+
 // How many bytes of a file with this header the parse can use at most (header, ID field,
-// colour map and pixels); just the header when the header is not one the loader takes.
-size_t tgaBytesWanted(const TgaHeader& header);
+// colour map and pixels, at worst for run-length data); just the header when the header is
+// not one the loader takes.
+size_t tgaBytesWanted(const TgaHeader& header, const TgaLimits& limits = {});
 
 // Pixels ready for GL: BGR or BGRA bytes, bottom row first, rows packed without padding.
 struct TextureImage {
@@ -63,19 +87,18 @@ struct TextureImage {
 };
 
 enum class TgaOutcome {
-  kImage,            // `image` holds the pixels
-  kUnsupportedType,  // an image type other than 2 or 3: no texture, and nothing to report
-  kFailed,           // a broken or unsupported file: no texture, and `reason` says why
+  kImage,   // `image` holds the pixels
+  kFailed,  // no texture, and `reason` says why
 };
 
 struct TgaParse {
   TgaOutcome outcome = TgaOutcome::kFailed;
   TextureImage image;
   std::string reason;  // why there is no image; empty for kImage
-  // Whether the failure belongs in the error log.
-  bool shouldLog() const { return outcome == TgaOutcome::kFailed; }
+  // For an image the file spoiled (cut short, a run past the image): what happened to it.
+  std::string note;
 };
 
 // Parses a whole TGA file held in `size` bytes. Reads nothing beyond them: pixel bytes the
 // file lacks are zero in the image.
-TgaParse parseTga(const uint8_t* bytes, size_t size);
+TgaParse parseTga(const uint8_t* bytes, size_t size, const TgaLimits& limits = {});

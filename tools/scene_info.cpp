@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/files.h"
+#include "scene/texture_slots.h"
 #include "scene/tga.h"
 
 namespace {
@@ -44,8 +45,8 @@ constexpr const char* kZeroMeaning[kGeometryFileCount] = {
     "texture coordinates (0, 0)", "texture slot 0"};
 
 std::string slotName(int32_t slot) {
-  if (slot >= 0 && slot < kTextureFileCount) return format("%d (%s)", slot, kTextureFiles[slot]);
-  if (slot >= 0 && slot < kTextureSlots) return format("%d (no texture)", slot);
+  if (slot >= 0 && slot < kTextureSlots)
+    return format("%d (%s)", slot, textureFileName(slot).c_str());
   return format("%d (outside 0-255)", slot);
 }
 
@@ -155,11 +156,10 @@ void describeBatches(Report& r, const SceneGeometry& scene) {
   if (scene.batchCount > static_cast<int32_t>(perSlot.size()) && perSlot.size() <= 3)
     r.line(format("  (grouping the vertices by slot would need only %zu batches)", perSlot.size()));
   for (const auto& [slot, s] : perSlot) {
-    if (slot >= 0 && slot < kTextureFileCount) continue;
-    if (slot == -1 && b[0].count > 0 && s.first == 0) continue;
+    if (slot >= 0 && slot < kTextureSlots) continue;
     r.problem(
-        format("%lld vertices use slot %s: the viewer loads textures into slots 0 to 2 "
-               "only, so they are drawn untextured (white).",
+        format("%lld vertices use slot %s: the texture table has slots 0 to 255 only, so they "
+               "are drawn untextured (white).",
                static_cast<long long>(s.second), slotName(slot).c_str()));
   }
 }
@@ -168,55 +168,57 @@ bool powerOfTwo(int v) {
   return v > 0 && (v & (v - 1)) == 0;
 }
 
-void describeTexture(Report& r, int slot, const TextureFileBytes& file, bool used) {
-  const char* name = kTextureFiles[slot];
-  const std::string untextured = format("slot %d is drawn untextured (white)", slot);
-  if (file.length < 0) {
-    r.line(format("%-11s missing", name));
-    if (used)
-      r.problem(format("%s is missing: the viewer logs \"Texture Lost\" and %s.", name,
-                       untextured.c_str()));
-    return;
-  }
+// The header line of a texture file the viewer reads: its size, depth, type and layout.
+std::string headerText(const TextureFile& file) {
   TgaHeader h;
-  if (!readTgaHeader(file.bytes.data(), file.bytes.size(), h)) {
-    const TgaParse parse = parseTga(file.bytes.data(), file.bytes.size());
-    r.line(format("%-11s %lld bytes: %s", name, static_cast<long long>(file.length),
-                  parse.reason.c_str()));
-    if (used)
-      r.problem(format("%s: %s: the viewer logs it and %s.", name, parse.reason.c_str(),
-                       untextured.c_str()));
-    return;
-  }
+  if (!readTgaHeader(file.bytes.data(), file.bytes.size(), h))
+    return format("%lld bytes", static_cast<long long>(file.length));
   const bool top = (h.descriptor & kTgaTopOrigin) != 0;
-  r.line(format("%-11s %d x %d, %d bits, type %d, origin %s, %lld bytes", name, h.width, h.height,
-                h.pixelDepth, h.imageType, top ? "top-left" : "bottom-left",
-                static_cast<long long>(file.length)));
-  const TgaParse parse = parseTga(file.bytes.data(), file.bytes.size());
-  if (parse.outcome != TgaOutcome::kImage) {
-    r.line(format("            not loaded: %s", parse.reason.c_str()));
-    if (used)
-      r.problem(format("%s: %s: the viewer %s and %s.", name, parse.reason.c_str(),
-                       parse.shouldLog() ? "logs it" : "skips it without a word",
-                       untextured.c_str()));
+  const bool right = (h.descriptor & kTgaRightOrigin) != 0;
+  return format("%d x %d, %d bits, type %d%s, origin %s-%s, %lld bytes", h.width, h.height,
+                h.pixelDepth, h.imageType, tgaRunLength(h) ? " (run-length)" : "",
+                top ? "top" : "bottom", right ? "right" : "left",
+                static_cast<long long>(file.length));
+}
+
+void describeTexture(Report& r, int32_t slot, const std::string& path, const TextureFile& file,
+                     bool used) {
+  const std::string name = textureFileName(slot);
+  const std::string untextured = format("slot %d is drawn untextured (white)", slot);
+  const TextureVerdict verdict = judgeTextureFile(path, file);
+  const bool loads = verdict.parse.outcome == TgaOutcome::kImage;
+  if (file.state == TextureFile::State::kMissing) {
+    r.line(format("%-11s missing", name.c_str()));
+  } else if (file.state == TextureFile::State::kUnreadable) {
+    r.line(format("%-11s cannot be read: %s", name.c_str(), file.error.c_str()));
+  } else {
+    r.line(format("%-11s %s", name.c_str(), headerText(file).c_str()));
+    if (loads) {
+      const TextureImage& image = verdict.parse.image;
+      const bool grey = image.bytesPerPixel == 3 && file.bytes.size() > 2 &&
+                        (file.bytes[2] == kTgaGrey || file.bytes[2] == kTgaRunLengthGrey);
+      r.line(format("            loads as %s%s%s", image.bytesPerPixel == 3 ? "BGR" : "BGRA",
+                    grey ? " (grey widened to colour)" : "",
+                    powerOfTwo(image.width) && powerOfTwo(image.height)
+                        ? ""
+                        : "; GLU scales it to powers of two"));
+    } else {
+      r.line(format("            not loaded: %s", verdict.parse.reason.c_str()));
+    }
+  }
+  if (!used) {
+    if (!verdict.log.empty()) r.line("            unused; the viewer still logs it");
     return;
   }
-  const TextureImage& image = parse.image;
-  r.line(format("            loads as %s%s%s", image.bytesPerPixel == 3 ? "BGR" : "BGRA",
-                h.imageType == kTgaGrey ? " (grey widened to colour)" : "",
-                powerOfTwo(image.width) && powerOfTwo(image.height)
-                    ? ""
-                    : "; GLU scales it to powers of two"));
-  const size_t wanted = tgaBytesWanted(h);
-  if (static_cast<uint64_t>(file.length) < wanted)
-    r.problem(format("%s is %lld bytes short of its %zu: the pixels it lacks are black.", name,
-                     static_cast<long long>(wanted - static_cast<uint64_t>(file.length)), wanted));
+  for (const std::string& line : verdict.log)
+    r.problem(format("%s: the viewer logs \"%s\"%s.", name.c_str(), line.c_str(),
+                     loads ? "" : (" and " + untextured).c_str()));
 }
 
 }  // namespace
 
-SceneReport describeScene(const GeometrySource& geometry,
-                          const std::array<TextureFileBytes, kTextureFileCount>& textures) {
+SceneReport describeScene(const GeometrySource& geometry, const TextureReader& readTexture,
+                          const std::string& folder) {
   Report r;
   std::string problem;
   const SceneGeometry scene = loadSceneGeometry(geometry, problem);
@@ -231,28 +233,20 @@ SceneReport describeScene(const GeometrySource& geometry,
     for (int32_t k = 1; k <= scene.batchCount; ++k) used.insert(scene.batches[k].texture);
   }
   r.line("Textures:");
-  for (int s = 0; s < kTextureFileCount; ++s) describeTexture(r, s, textures[s], used.count(s) > 0);
+  // The slots the viewer loads, in the order it loads them.
+  std::vector<int32_t> slots = namedTextureSlots();
+  for (const int32_t slot : numberedSlotsUsed(scene)) slots.push_back(slot);
+  for (const int32_t slot : slots) {
+    const std::string name = textureFileName(slot);
+    const std::string path = folder.empty() ? name : platform::joinPath(folder, name);
+    describeTexture(r, slot, path, readTexture(path), used.count(slot) > 0);
+  }
   return r.finish();
 }
 
 SceneReport describeSceneFolder(const std::string& folder) {
-  std::array<TextureFileBytes, kTextureFileCount> textures;
-  for (int s = 0; s < kTextureFileCount; ++s) {
-    const std::string path = platform::joinPath(folder, kTextureFiles[s]);
-    TextureFileBytes& t = textures[s];
-    t.length = platform::fileLength(path);
-    if (t.length < 0) continue;
-    // The header says how much of the file the parse can use; read no more than that.
-    t.bytes.assign(kTgaHeaderBytes, 0);
-    const int64_t got = platform::readBlock(path, t.bytes.data(), t.bytes.size());
-    t.bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    TgaHeader h;
-    if (!readTgaHeader(t.bytes.data(), t.bytes.size(), h)) continue;
-    t.bytes.assign(std::min<uint64_t>(tgaBytesWanted(h), static_cast<uint64_t>(t.length)), 0);
-    const int64_t all = platform::readBlock(path, t.bytes.data(), t.bytes.size());
-    t.bytes.resize(all > 0 ? static_cast<size_t>(all) : 0);
-  }
-  SceneReport report = describeScene(folderSource(folder), textures);
+  const TextureReader read = [](const std::string& path) { return readTextureFile(path); };
+  SceneReport report = describeScene(folderSource(folder), read, folder);
   report.text = "Scene in " + folder + "\n" + report.text;
   return report;
 }

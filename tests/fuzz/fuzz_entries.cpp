@@ -138,22 +138,22 @@ std::string fuzzGeometry(const uint8_t* data, size_t size) {
   return {};
 }
 
+// A header may claim gigabytes; here the image is held to a few pages, so that no execution
+// pays for clearing memory under the sanitizers. The size decision is tested on its own.
+constexpr TgaLimits kFuzzTgaLimits{kMaxTextureSide, size_t{1} << 16};
+
 std::string fuzzTga(const uint8_t* data, size_t size) {
-  const TgaParse parse = parseTga(data, size);
+  const TgaParse parse = parseTga(data, size, kFuzzTgaLimits);
   const TextureImage& image = parse.image;
-  switch (parse.outcome) {
-    case TgaOutcome::kUnsupportedType:
-      if (size < kTgaHeaderBytes || data[2] == kTgaTrueColour || data[2] == kTgaGrey)
-        return "a type-2 or type-3 file passed over as unsupported";
-      return image.pixels.empty() ? std::string() : "pixels for a file passed over";
-    case TgaOutcome::kFailed:
-      if (parse.reason.empty()) return "a failure without a reason";
-      return image.pixels.empty() ? std::string() : "pixels for a failed file";
-    case TgaOutcome::kImage:
-      break;
+  if (parse.outcome == TgaOutcome::kFailed) {
+    if (parse.reason.empty()) return "a failure without a reason";
+    if (!parse.note.empty()) return "a note on a failed file";
+    return image.pixels.empty() ? std::string() : "pixels for a failed file";
   }
   if (!parse.reason.empty()) return "an image with a reason: " + parse.reason;
   if (image.width <= 0 || image.height <= 0) return "an image of no size";
+  if (image.width > kFuzzTgaLimits.maxSide || image.height > kFuzzTgaLimits.maxSide)
+    return "an image with a side over the limit";
   if (image.bytesPerPixel != 3 && image.bytesPerPixel != 4) return "not 3 or 4 bytes a pixel";
   const bool bgr = image.bytesPerPixel == 3;
   if (image.pixelFormat != (bgr ? kFormatBgr : kFormatBgra) ||
@@ -163,6 +163,12 @@ std::string fuzzTga(const uint8_t* data, size_t size) {
   if (image.pixels.size() !=
       static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * image.bytesPerPixel)
     return "a pixel buffer not of width x height x bytes a pixel";
+  if (image.pixels.size() > kFuzzTgaLimits.maxPixelBytes) return "more pixel bytes than allowed";
+  // A plain file is noted exactly when it is shorter than its header says.
+  TgaHeader h;
+  readTgaHeader(data, size, h);
+  if (!tgaRunLength(h) && (size < tgaBytesWanted(h, kFuzzTgaLimits)) == parse.note.empty())
+    return "a truncation note that does not match the file's length";
   return {};
 }
 

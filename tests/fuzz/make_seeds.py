@@ -83,6 +83,24 @@ def tga(width, height, depth, image_type=2, descriptor=0, id_field=b"", cmap=Non
     return data if cut is None else data[:cut]
 
 
+def rle(width, height, depth, image_type=10, descriptor=0, cut=None):
+    """Run-length packets over a pattern of repeated and changing pixels, packets across rows."""
+    bpp = (depth + 7) // 8
+    header = struct.pack("<BBBHHBhhhhBB", 0, 0, image_type, 0, 0, 0, 0, 0, width, height,
+                         depth, descriptor)
+    body, left, k = b"", width * height, 0
+    while left > 0:
+        n = min(left, 3 + k % 5)
+        if k % 2 == 0:
+            body += bytes([0x80 | (n - 1)]) + bytes((k * 11 + c) & 0xFF for c in range(bpp))
+        else:
+            body += bytes([n - 1]) + bytes((k * 13 + i) & 0xFF for i in range(n * bpp))
+        left -= n
+        k += 1
+    data = header + body
+    return data if cut is None else data[:cut]
+
+
 tga_seeds = {
     "bgr-4x4": tga(4, 4, 24),
     "bgra-4x4": tga(4, 4, 32, descriptor=8),
@@ -100,6 +118,12 @@ tga_seeds = {
     "width-zero": tga(0, 4, 24),
     "height-sign-bit": tga(4, -32768, 24, pixels=b""),
     "too-large": tga(32767, 32767, 32, pixels=b""),
+    "right-origin": tga(5, 2, 24, descriptor=0x10),
+    "rle-bgr": rle(7, 5, 24),
+    "rle-bgra-top-right": rle(6, 4, 32, descriptor=0x38),
+    "rle-grey-type-11": rle(9, 3, 8, image_type=11),
+    "rle-truncated": rle(7, 5, 24, cut=18 + 20),
+    "rle-run-past-image": tga(2, 2, 24, image_type=10, pixels=bytes([0x85, 1, 2, 3])),
 }
 os.makedirs(tga_out, exist_ok=True)
 for name, data in tga_seeds.items():

@@ -85,7 +85,7 @@ std::vector<uint8_t> quadrant(int bx, int by, bool alpha) {
 
 }  // namespace
 
-TEST(TextureUpload, EveryLoadableCaseMakesATextureAndLogsNothing) {
+TEST(TextureUpload, EveryLoadableCaseMakesATextureAndLogsOnlyItsNote) {
   OffscreenContext ctx(16, 16);
   ASSERT_CONTEXT(ctx);
   TempDir dir;
@@ -95,7 +95,11 @@ TEST(TextureUpload, EveryLoadableCaseMakesATextureAndLogsNothing) {
     RecordedLog log;
     const int32_t name = loadFile(dir, c.name + ".tga", c.fixture.encode(), log);
     ASSERT_NE(name, 0);
-    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+    const std::vector<std::string> lines =
+        c.note.empty() ? std::vector<std::string>{}
+                       : std::vector<std::string>{"LoadTextureTGA(" + dir.file(c.name + ".tga") +
+                                                  "): " + c.note};
+    EXPECT_EQ(log.lines, lines);
     EXPECT_EQ(glIsTexture(name), GL_TRUE);
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);

@@ -29,6 +29,11 @@ TgaFixture patternFixture(uint8_t imageType, int width, int height, int depth);
 // The byte at `channel` of the pixel at column x of row `fileRow` (the order rows are stored).
 uint8_t patternByte(int x, int fileRow, int channel);
 
+// The same image as a plain type-2 or type-3 `plain`, run-length encoded (type 10 or 11):
+// repeated pixels become runs of up to 128, the others raw packets of up to `maxRaw`, and
+// packets run on across rows.
+TgaFixture runLengthOf(const TgaFixture& plain, size_t maxRaw = 128);
+
 // One pixel of the parsed image and the bytes it must hold (BGR or BGRA).
 struct PixelProbe {
   int x, row;  // row 0 is the bottom one, as GL takes it
@@ -45,6 +50,8 @@ struct TgaCase {
   std::vector<PixelProbe> probes;
   // For kFailed: the reason, as it follows "LoadTextureTGA(path): " in the log.
   std::string reason;
+  // For kImage: what the log says of a spoiled file, after "LoadTextureTGA(path): ".
+  std::string note;
 };
 
 // The lines a loader reports, kept for the test to compare.

@@ -13,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "app/frmMain.h"
 #include "render/scene_renderer.h"
@@ -73,11 +74,7 @@ struct GeometryCase {
 std::vector<GeometryCase> geometryCases() {
   std::vector<GeometryCase> cases;
   cases.push_back({"missing vertex file", {}, 0, "file not found", {}});
-  cases.push_back({"empty vertex file",
-                   {{kVerticesFile, {}}},
-                   0,
-                   "empty file",
-                   {}});
+  cases.push_back({"empty vertex file", {{kVerticesFile, {}}}, 0, "empty file", {}});
   cases.push_back({"six-byte vertex file",
                    {{kVerticesFile, filled(6, 1)}},
                    0,
@@ -290,28 +287,40 @@ TEST(BadInput, LogThatCannotBeWritten) {
   }
 }
 
-// Every image type but 2 and 3 is passed over without a log line; every depth but 24 and 32
-// (type 2) or 8 (type 3) takes the error path with its reason.
+// Every image type but 2, 3, 10 and 11, and every depth but 24 and 32 (true colour) or 8
+// (grey), takes the error path with its reason. The loader's path short of GL.
 TEST(BadInput, EveryUnsupportedTypeAndDepth) {
   TempDir dir;
   const std::string path = dir.file("wall.tga");
+  auto logged = [&](const TgaFixture& f) {
+    dir.write("wall.tga", f.encode());
+    const TextureVerdict verdict = judgeTextureFile(path, readTextureFile(path));
+    EXPECT_EQ(verdict.parse.outcome, TgaOutcome::kFailed);
+    return verdict.log;
+  };
+  const std::set<int> taken = {kTgaTrueColour, kTgaGrey, kTgaRunLengthTrueColour,
+                               kTgaRunLengthGrey};
   for (int type = 0; type < 256; ++type) {
-    if (type == kTgaTrueColour || type == kTgaGrey) continue;
-    dir.write("wall.tga", patternFixture(static_cast<uint8_t>(type), 4, 4, 24).encode());
-    RecordedLog log;
-    EXPECT_EQ(loadTextureTGA(path, log.sink()), 0) << "type " << type;
-    EXPECT_TRUE(log.lines.empty()) << "type " << type;
+    if (taken.count(type)) continue;
+    EXPECT_EQ(logged(patternFixture(static_cast<uint8_t>(type), 4, 4, 24)),
+              std::vector<std::string>{"LoadTextureTGA(" + path + "): image type " +
+                                       std::to_string(type) +
+                                       " is not true-colour or grey, plain or run-length (2, 3, "
+                                       "10 or 11)"})
+        << "type " << type;
   }
-  for (const uint8_t type : {kTgaTrueColour, kTgaGrey}) {
+  for (const int type : taken) {
+    const bool grey = type == kTgaGrey || type == kTgaRunLengthGrey;
     for (int depth = 0; depth < 256; ++depth) {
-      const bool supported = type == kTgaGrey ? depth == 8 : depth == 24 || depth == 32;
+      const bool supported = grey ? depth == 8 : depth == 24 || depth == 32;
       if (supported) continue;
-      dir.write("wall.tga", patternFixture(type, 4, 4, depth).encode());
-      RecordedLog log;
-      EXPECT_EQ(loadTextureTGA(path, log.sink()), 0) << "type " << int(type) << " depth " << depth;
-      EXPECT_EQ(log.lines, std::vector<std::string>{"LoadTextureTGA(" + path +
-                                                    "): unsupported pixel depth " +
-                                                    std::to_string(depth)});
+      TgaFixture f = patternFixture(grey ? kTgaGrey : kTgaTrueColour, 4, 4, depth);
+      f.header.imageType = static_cast<uint8_t>(type);
+      EXPECT_EQ(logged(f),
+                std::vector<std::string>{"LoadTextureTGA(" + path + "): unsupported pixel depth " +
+                                         std::to_string(depth) + " for image type " +
+                                         std::to_string(type)})
+          << "type " << type << " depth " << depth;
     }
   }
 }

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <map>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/tga_cases.h"
 #include "tools/tga_writer.h"
 
 namespace {
@@ -15,7 +18,8 @@ namespace {
 // The five geometry files as bytes; an absent file is std::nullopt.
 struct MemoryScene {
   std::optional<std::vector<uint8_t>> files[kGeometryFileCount];
-  std::array<TextureFileBytes, 3> textures;
+  // Texture files by name; a name not here is a missing file.
+  std::map<std::string, TextureFile> textures;
 
   GeometrySource source() const {
     GeometrySource s;
@@ -30,16 +34,22 @@ struct MemoryScene {
     };
     return s;
   }
-  SceneReport report() const { return describeScene(source(), textures); }
+  SceneReport report() const {
+    return describeScene(source(), [this](const std::string& name) {
+      const auto it = textures.find(name);
+      return it == textures.end() ? TextureFile{} : it->second;
+    });
+  }
 };
 
-TextureFileBytes tga(int width, int height, int bits) {
+TextureFile tga(int width, int height, int bits) {
   TgaImage image;
   image.width = width;
   image.height = height;
   image.bitsPerPixel = bits;
   image.pixels.assign(static_cast<size_t>(width) * height * (bits / 8), 0x80);
-  TextureFileBytes t;
+  TextureFile t;
+  t.state = TextureFile::State::kRead;
   t.bytes = encodeTga(image);
   t.length = static_cast<int64_t>(t.bytes.size());
   return t;
@@ -60,7 +70,8 @@ MemoryScene soundScene() {
   s.files[kColorsFile] = bytesOf(colours);
   s.files[kTexCoordsFile] = bytesOf(uv);
   s.files[kTextureIdFile] = bytesOf(std::vector<int32_t>{0, 0, 0, 1, 1, 1, 2, 2, 2});
-  s.textures = {tga(4, 4, 24), tga(4, 4, 24), tga(4, 4, 32)};
+  s.textures = {
+      {"wall.tga", tga(4, 4, 24)}, {"ground.tga", tga(4, 4, 24)}, {"roof.tga", tga(4, 4, 32)}};
   return s;
 }
 
@@ -122,11 +133,12 @@ TEST(SceneInfo, EachBrokenSceneNamesItsProblem) {
        [](MemoryScene& s) { s.files[kTexCoordsFile]->resize(9 * 12); }, "scrambled"},
       {"normals longer than the vertices",
        [](MemoryScene& s) { s.files[kNormalsFile]->resize(120); }, "does not match Vertices.sng"},
-      {"slot with no texture",
+      {"slot with no texture file",
        [](MemoryScene& s) {
          setSlots(s, {0, 0, 0, 7, 7, 7, 2, 2, 2});
        },
-       "3 vertices use slot 7 (no texture)"},
+       "texture7.tga: the viewer logs \"Texture Lost: texture7.tga\" and slot 7 is drawn "
+       "untextured (white)"},
       {"slot outside the table",
        [](MemoryScene& s) {
          setSlots(s, {0, 0, 0, 300, 300, 300, 2, 2, 2});
@@ -142,26 +154,36 @@ TEST(SceneInfo, EachBrokenSceneNamesItsProblem) {
          setSlots(s, {0, 0, 1, 1, 1, 1, 2, 2, 2});
        },
        "inside a triangle"},
-      {"texture missing", [](MemoryScene& s) { s.textures[1].length = -1; },
-       "ground.tga is missing: the viewer logs \"Texture Lost\" and slot 1 is drawn untextured"},
-      {"run-length texture", [](MemoryScene& s) { s.textures[0].bytes[2] = 10; },
-       "wall.tga: image type 10 is not uncompressed true-colour or grey: the viewer skips it "
-       "without a word"},
+      {"texture missing", [](MemoryScene& s) { s.textures.erase("ground.tga"); },
+       "ground.tga: the viewer logs \"Texture Lost: ground.tga\" and slot 1 is drawn untextured"},
+      {"colour-mapped texture", [](MemoryScene& s) { s.textures["wall.tga"].bytes[2] = 1; },
+       "wall.tga: the viewer logs \"LoadTextureTGA(wall.tga): image type 1 is not true-colour "
+       "or grey, plain or run-length (2, 3, 10 or 11)\" and slot 0 is drawn untextured"},
       {"texture of width 0",
-       [](MemoryScene& s) { s.textures[2].bytes[12] = s.textures[2].bytes[13] = 0; },
-       "roof.tga: image size is zero or negative"},
+       [](MemoryScene& s) {
+         s.textures["roof.tga"].bytes[12] = s.textures["roof.tga"].bytes[13] = 0;
+       },
+       "roof.tga: the viewer logs \"LoadTextureTGA(roof.tga): image size is zero or negative"},
       {"texture shorter than its header says",
        [](MemoryScene& s) {
-         s.textures[0].bytes.resize(18 + 24);
-         s.textures[0].length = 18 + 24;
+         s.textures["wall.tga"].bytes.resize(18 + 24);
+         s.textures["wall.tga"].length = 18 + 24;
        },
-       "wall.tga is 24 bytes short of its 66: the pixels it lacks are black"},
+       "wall.tga: the viewer logs \"LoadTextureTGA(wall.tga): truncated: 42 of 66 bytes; the "
+       "rest of the image is black\"."},
       {"texture shorter than a header",
        [](MemoryScene& s) {
-         s.textures[0].bytes.resize(10);
-         s.textures[0].length = 10;
+         s.textures["wall.tga"].bytes.resize(10);
+         s.textures["wall.tga"].length = 10;
        },
-       "wall.tga: only 10 bytes"},
+       "wall.tga: the viewer logs \"LoadTextureTGA(wall.tga): only 10 bytes"},
+      {"folder in place of a texture",
+       [](MemoryScene& s) {
+         s.textures["roof.tga"] = {
+             TextureFile::State::kUnreadable, -2, {}, "is a folder, not a file"};
+       },
+       "roof.tga: the viewer logs \"LoadTextureTGA(roof.tga): is a folder, not a file\" and "
+       "slot 2 is drawn untextured"},
   };
   for (const Case& c : cases) {
     MemoryScene s = soundScene();
@@ -176,7 +198,7 @@ TEST(SceneInfo, EachBrokenSceneNamesItsProblem) {
 TEST(SceneInfo, UnusedTextureIsNoProblem) {
   MemoryScene s = soundScene();
   setSlots(s, {0, 0, 0, 0, 0, 0, 1, 1, 1});
-  s.textures[2].length = -1;
+  s.textures.erase("roof.tga");
   const SceneReport r = s.report();
   EXPECT_EQ(r.problems, 0) << r.text;
   EXPECT_TRUE(contains(r.text, "roof.tga    missing")) << r.text;
@@ -193,7 +215,8 @@ TEST(SceneInfo, ManyBatchesAreSummedUpBySlot) {
   s.files[kColorsFile] = std::vector<uint8_t>(static_cast<size_t>(triangles) * 48, 0);
   s.files[kTexCoordsFile] = std::vector<uint8_t>(static_cast<size_t>(triangles) * 24, 0);
   s.files[kTextureIdFile] = bytesOf(slots);
-  s.textures = {tga(4, 4, 24), tga(4, 4, 24), tga(4, 4, 24)};
+  s.textures = {
+      {"wall.tga", tga(4, 4, 24)}, {"ground.tga", tga(4, 4, 24)}, {"roof.tga", tga(4, 4, 24)}};
   const SceneReport r = s.report();
   EXPECT_EQ(r.problems, 0) << r.text;
   for (const char* part : {"Batches: 40", "16: first 45, count 3, slot 1", "... and 24 more",
@@ -208,9 +231,46 @@ TEST(SceneInfo, ReadsAFolderOnDisk) {
   TempDir dir;
   const MemoryScene s = soundScene();
   for (int f = 0; f < kGeometryFileCount; ++f) dir.write(kGeometryFileNames[f], *s.files[f]);
-  for (int t = 0; t < kTextureFileCount; ++t) dir.write(kTextureFiles[t], s.textures[t].bytes);
+  for (const auto& [name, file] : s.textures) dir.write(name, file.bytes);
   const SceneReport r = describeSceneFolder(dir.path());
   EXPECT_EQ(r.problems, 0) << r.text;
   EXPECT_TRUE(contains(r.text, "Scene in " + dir.path())) << r.text;
   EXPECT_TRUE(contains(r.text, "roof.tga    4 x 4, 32 bits")) << r.text;
+}
+
+TEST(SceneInfo, ListsEverySlotTheSceneDrawsWithItsFile) {
+  MemoryScene s = soundScene();
+  setSlots(s, {0, 0, 0, 7, 7, 7, 200, 200, 200});
+  s.textures["texture7.tga"] = tga(8, 8, 24);
+  s.textures["texture7.tga"].bytes = runLengthOf(patternFixture(2, 8, 8, 24)).encode();
+  s.textures["texture9.tga"] = tga(8, 8, 24);
+  const SceneReport r = s.report();
+  for (const char* part :
+       {"2: first 3, count 3, slot 7 (texture7.tga)",
+        "3: first 6, count 3, slot 200 (texture200.tga)",
+        "texture7.tga 8 x 8, 24 bits, type 10 (run-length), origin bottom-left",
+        "texture200.tga missing",
+        "texture200.tga: the viewer logs \"Texture Lost: texture200.tga\" and slot 200 is drawn "
+        "untextured (white)."})
+    EXPECT_TRUE(contains(r.text, part)) << "missing '" << part << "' in\n" << r.text;
+  // A file no batch draws is neither read nor listed.
+  EXPECT_FALSE(contains(r.text, "texture9.tga")) << r.text;
+  EXPECT_EQ(r.problems, 1) << r.text;
+}
+
+// info and the viewer read texture files one way, so they name the same failure.
+TEST(SceneInfo, SaysWhatTheViewerLogsForAFolderInPlaceOfATexture) {
+  TempDir dir;
+  const MemoryScene s = soundScene();
+  for (int f = 0; f < kGeometryFileCount; ++f) dir.write(kGeometryFileNames[f], *s.files[f]);
+  for (const auto& [name, file] : s.textures) dir.write(name, file.bytes);
+  std::filesystem::remove(dir.file("roof.tga"));
+  std::filesystem::create_directory(dir.file("roof.tga"));
+  const SceneReport r = describeSceneFolder(dir.path());
+  const TextureVerdict viewer =
+      judgeTextureFile(dir.file("roof.tga"), readTextureFile(dir.file("roof.tga")));
+  ASSERT_EQ(viewer.log.size(), 1u);
+  EXPECT_TRUE(contains(r.text, "roof.tga    cannot be read: is a folder, not a file")) << r.text;
+  EXPECT_TRUE(contains(r.text, "the viewer logs \"" + viewer.log[0] + "\" and slot 2")) << r.text;
+  EXPECT_EQ(r.problems, 1) << r.text;
 }
