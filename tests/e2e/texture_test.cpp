@@ -1,12 +1,14 @@
 // gtest first: X11 defines macros (None, Bool) that clash with its names.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/viewer_harness.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tga_cases.h"
 #include "tools/tga_writer.h"
 
 namespace fs = std::filesystem;
@@ -71,6 +73,21 @@ std::vector<uint8_t> solidTga(std::vector<uint8_t> bgr, int bits) {
   return encodeTga(image);
 }
 
+// A quad of `slot` facing the camera at its start, 28 units ahead, over y0..y1 and z0..z1; both
+// windings, so it shows whichever faces are culled.
+void appendFacingQuad(float y0, float y1, float z0, float z1, int32_t slot, std::vector<float>& xyz,
+                      std::vector<float>& uv, std::vector<int32_t>& slots) {
+  const float x = -100.0f;
+  const float corners[4][2] = {{y0, z0}, {y1, z0}, {y1, z1}, {y0, z1}};
+  for (const std::array<int, 3>& tri :
+       {std::array{0, 1, 2}, std::array{0, 2, 3}, std::array{0, 2, 1}, std::array{0, 3, 2}})
+    for (const int k : tri) {
+      xyz.insert(xyz.end(), {x, corners[k][0], corners[k][1]});
+      uv.insert(uv.end(), {k == 2 || k == 3 ? 1.0f : 0.0f, k == 1 || k == 2 ? 1.0f : 0.0f});
+      slots.push_back(slot);
+    }
+}
+
 }  // namespace
 
 TEST(Textures, DefaultSceneShowsBricksGrassAndSlateTiles) {
@@ -121,6 +138,59 @@ TEST(Textures, ColoursReachTheScreenAsTheFilesHoldThem) {
   EXPECT_EQ(exactly({255, 0, 0}), 0);
   EXPECT_EQ(exactly({0, 255, 255}), 0);
   if (HasFailure()) ADD_FAILURE() << "screen at " << saveImage(shot, "solid_colour_textures");
+}
+
+// Four quads of slots 0, 1, 3 and 255, each with a texture of its own colour; the files of
+// slot 2 and of the unused slot 9 are there too and must not show.
+TEST(Textures, ASceneWithFourSlotsShowsFourTextures) {
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  TempDir dir;
+  std::vector<float> xyz, uv;
+  std::vector<int32_t> slots;
+  appendFacingQuad(28, 40, -16, 0, 0, xyz, uv, slots);
+  appendFacingQuad(28, 40, 0, 16, 1, xyz, uv, slots);
+  appendFacingQuad(40, 52, -16, 0, 3, xyz, uv, slots);
+  appendFacingQuad(40, 52, 0, 16, 255, xyz, uv, slots);
+  dir.write("Vertices.sng", bytesOf(xyz));
+  dir.write("TexCoords.sng", bytesOf(uv));
+  dir.write("TextureId.sng", bytesOf(slots));
+  dir.write("wall.tga", solidTga({255, 0, 0}, 24));          // blue
+  dir.write("ground.tga", solidTga({0, 255, 0}, 24));        // green
+  dir.write("roof.tga", solidTga({255, 0, 255}, 24));        // magenta, drawn by no batch
+  dir.write("texture9.tga", solidTga({255, 255, 0}, 24));    // cyan, drawn by no batch
+  dir.write("texture255.tga", solidTga({0, 255, 255}, 32));  // yellow
+  {
+    // Red, run-length encoded.
+    TgaFixture red = headerOnly(kTgaTrueColour, 8, 8, 24);
+    for (int i = 0; i < 64; ++i) red.pixels.insert(red.pixels.end(), {0, 0, 255});
+    dir.write("texture3.tga", runLengthOf(red).encode());
+  }
+
+  ViewerProcess viewer(display, dir.path());
+  ASSERT_TRUE(viewer.waitForWindow(kStartSeconds));
+  const RgbImage shot = waitForFrame(viewer, kStartSeconds);
+  auto exactly = [&](RgbImage::Pixel c) {
+    return countPixels(shot,
+                       [c](RgbImage::Pixel p) { return p.r == c.r && p.g == c.g && p.b == c.b; });
+  };
+  EXPECT_GE(exactly({0, 0, 255}), kManyPixels);    // slot 0
+  EXPECT_GE(exactly({0, 255, 0}), kManyPixels);    // slot 1
+  EXPECT_GE(exactly({255, 0, 0}), kManyPixels);    // slot 3
+  EXPECT_GE(exactly({255, 255, 0}), kManyPixels);  // slot 255
+  EXPECT_EQ(exactly({255, 0, 255}), 0);
+  EXPECT_EQ(exactly({0, 255, 255}), 0);
+  // Each quad where the camera sees it: the upper ones are slots 3 and 255, +z to the right.
+  auto same = [](RgbImage::Pixel a, RgbImage::Pixel b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+  };
+  const int w = shot.width, h = shot.height;
+  EXPECT_TRUE(same(shot.at(w / 3, h / 4), {255, 0, 0}));
+  EXPECT_TRUE(same(shot.at(2 * w / 3, h / 4), {255, 255, 0}));
+  EXPECT_TRUE(same(shot.at(w / 3, 3 * h / 4 - 10), {0, 0, 255}));
+  EXPECT_TRUE(same(shot.at(2 * w / 3, 3 * h / 4 - 10), {0, 255, 0}));
+  if (HasFailure()) ADD_FAILURE() << "screen at " << saveImage(shot, "four_slots");
+  EXPECT_FALSE(fs::exists(dir.file("Log.txt"))) << textOf(dir.read("Log.txt"));
 }
 
 TEST(Textures, MissingTexturesAreLoggedInSlotOrderAfterWhatTheLogHeld) {
