@@ -168,6 +168,9 @@ bool powerOfTwo(int v) {
   return v > 0 && (v & (v - 1)) == 0;
 }
 
+// Where the lines under a texture's first line start.
+constexpr const char* kIndent = "           ";
+
 // The header line of a texture file the viewer reads: its size, depth, type and layout.
 std::string headerText(const TextureFile& file) {
   TgaHeader h;
@@ -185,29 +188,32 @@ void describeTexture(Report& r, int32_t slot, const std::string& path, const Tex
                      bool used) {
   const std::string name = textureFileName(slot);
   const std::string untextured = format("slot %d is drawn untextured (white)", slot);
+  const std::string lead = format("  slot %-3d ", slot);
   const TextureVerdict verdict = judgeTextureFile(path, file);
   const bool loads = verdict.parse.outcome == TgaOutcome::kImage;
   if (file.state == TextureFile::State::kMissing) {
-    r.line(format("%-11s missing", name.c_str()));
+    r.line(format("%s%-11s missing", lead.c_str(), name.c_str()));
   } else if (file.state == TextureFile::State::kUnreadable) {
-    r.line(format("%-11s cannot be read: %s", name.c_str(), file.error.c_str()));
+    r.line(format("%s%-11s cannot be read: %s", lead.c_str(), name.c_str(), file.error.c_str()));
   } else {
-    r.line(format("%-11s %s", name.c_str(), headerText(file).c_str()));
+    r.line(format("%s%-11s %s", lead.c_str(), name.c_str(), headerText(file).c_str()));
     if (loads) {
       const TextureImage& image = verdict.parse.image;
       const bool grey = image.bytesPerPixel == 3 && file.bytes.size() > 2 &&
                         (file.bytes[2] == kTgaGrey || file.bytes[2] == kTgaRunLengthGrey);
-      r.line(format("            loads as %s%s%s", image.bytesPerPixel == 3 ? "BGR" : "BGRA",
+      r.line(format("%sloads as %s%s%s", kIndent, image.bytesPerPixel == 3 ? "BGR" : "BGRA",
                     grey ? " (grey widened to colour)" : "",
                     powerOfTwo(image.width) && powerOfTwo(image.height)
                         ? ""
                         : "; GLU scales it to powers of two"));
     } else {
-      r.line(format("            not loaded: %s", verdict.parse.reason.c_str()));
+      r.line(format("%snot loaded: %s", kIndent, verdict.parse.reason.c_str()));
     }
   }
   if (!used) {
-    if (!verdict.log.empty()) r.line("            unused; the viewer still logs it");
+    r.line(std::string(kIndent) + (verdict.log.empty()
+                                       ? "drawn by no batch"
+                                       : "drawn by no batch; the viewer still logs it"));
     return;
   }
   for (const std::string& line : verdict.log)
