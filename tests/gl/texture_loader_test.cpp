@@ -4,6 +4,7 @@
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -243,4 +244,45 @@ TEST(TextureUpload, AFailedMipmapBuildIsLoggedAndKeepsTheTexture) {
   EXPECT_NE(name, 0);
   EXPECT_EQ(log.lines, std::vector<std::string>{"Error gluBuild2DMipmaps"});
   glGetError();
+}
+
+// A header alone may claim gigabytes: sides over the GL's largest texture (held to at most
+// kMaxTextureSide) are refused before anything is allocated, with the file named.
+TEST(TextureUpload, SidesOverTheLargestTextureAreRefusedWithTheFileNamed) {
+  OffscreenContext ctx(16, 16);
+  ASSERT_CONTEXT(ctx);
+  GLint glMax = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glMax);
+  ASSERT_GT(glMax, 0);
+  const int32_t side = std::min<int32_t>(glMax, kMaxTextureSide);
+  EXPECT_EQ(glTextureLimits().maxSide, side);
+  TempDir dir;
+  struct Case {
+    int width, height;
+    bool loads;
+  };
+  const Case cases[] = {
+      {32767, 21845, false}, {side + 1, 1, false}, {1, side + 1, false}, {side, 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    RecordedLog log;
+    const int32_t name =
+        loadFile(dir, "big.tga", headerOnly(2, c.width, c.height, 24).encode(), log);
+    const std::string path = dir.file("big.tga");
+    if (c.loads) {
+      EXPECT_NE(name, 0);
+      // Only the header is there: the image is black, and the log says so.
+      EXPECT_EQ(log.lines,
+                std::vector<std::string>{"LoadTextureTGA(" + path + "): truncated: 18 of " +
+                                         std::to_string(18 + 3 * c.width * c.height) +
+                                         " bytes; the rest of the image is black"});
+    } else {
+      EXPECT_EQ(name, 0);
+      EXPECT_EQ(log.lines,
+                std::vector<std::string>{
+                    "LoadTextureTGA(" + path + "): image of " + std::to_string(c.width) + " x " +
+                    std::to_string(c.height) +
+                    " pixels has a side over the largest texture side, " + std::to_string(side)});
+    }
+  }
 }
