@@ -94,6 +94,14 @@ void placePixels(const uint8_t* in, size_t inBytes, const TgaHeader& h, TextureI
   }
 }
 
+// `count` copies of one pixel of `bpp` bytes at `dest`, doubling what is done with each copy.
+void fillRun(uint8_t* dest, const uint8_t* pixel, size_t bpp, size_t count) {
+  std::memcpy(dest, pixel, bpp);
+  const size_t total = count * bpp;
+  for (size_t done = bpp; done < total; done *= 2)
+    std::memcpy(dest + done, dest, std::min(done, total - done));
+}
+
 struct RunLengthResult {
   size_t pixels = 0;   // whole pixels decoded
   size_t overrun = 0;  // pixels the packets claimed past the end of the image
@@ -116,7 +124,7 @@ RunLengthResult decodeRunLength(const uint8_t* in, size_t inSize, size_t bpp, ui
         std::memcpy(dest, in + pos, inSize - pos);
         break;
       }
-      for (size_t i = 0; i < take; ++i) std::memcpy(dest + i * bpp, in + pos, bpp);
+      fillRun(dest, in + pos, bpp, take);
       pos += bpp;
       r.pixels += take;
       continue;

@@ -138,9 +138,9 @@ std::string fuzzGeometry(const uint8_t* data, size_t size) {
   return {};
 }
 
-// A header may claim gigabytes; here the image is held to a few pages, so that no execution
-// pays for clearing memory under the sanitizers. The size decision is tested on its own.
-constexpr TgaLimits kFuzzTgaLimits{kMaxTextureSide, size_t{1} << 16};
+// A header may claim gigabytes; here the image is held to one page, so that no execution pays
+// for clearing and copying memory under the sanitizers. The size decision is tested on its own.
+constexpr TgaLimits kFuzzTgaLimits{kMaxTextureSide, size_t{1} << 12};
 
 std::string fuzzTga(const uint8_t* data, size_t size) {
   const TgaParse parse = parseTga(data, size, kFuzzTgaLimits);
