@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "scene/texture_loader.h"
+#include "scene/texture_slots.h"
 #include "tools/vec_math.h"
 
 namespace {
@@ -226,6 +227,5 @@ ImportResult importModelFromMemory(const uint8_t* data, size_t size, const std::
 }
 
 std::string slotTextureFile(int32_t slot) {
-  if (slot >= 0 && slot < kTextureFileCount) return kTextureFiles[slot];
-  return "texture" + std::to_string(slot) + ".tga";
+  return textureFileName(slot);
 }
