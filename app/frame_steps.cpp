@@ -1,10 +1,11 @@
-// The per-frame steps around drawing: timing, camera, frame-rate text.
+// The per-frame steps around drawing: timing, camera, help panel, frame-rate text.
 #include <cstdio>
 
 #include "app/frmMain.h"
 #include "platform/bitmap_font.h"
 #include "platform/clock.h"
 #include "platform/locale.h"
+#include "render/help.h"
 #include "render/lighting.h"
 #include "render/overlay.h"
 
@@ -31,6 +32,10 @@ void frmMain::prepareFpsText() {
   fpsFontReady = platform::initBitmapFont(failure);
   if (!fpsFontReady)
     std::fprintf(stderr, "texcoord-viewer: %s; no frame rate shown\n", failure.c_str());
+}
+
+void frmMain::drawHelp() {
+  if (helpShown && fpsFontReady) ::drawHelp();
 }
 
 void frmMain::drawFps(double& value) {

@@ -81,6 +81,7 @@ void frmMain::keyDown(int keyCode, int) {
 void frmMain::keyPressed(int keyCode) {
   if (keyCode == kKeyHome) placeCamera();
   if (keyCode == kKeyScreenshot) screenshotRequested = true;
+  if (keyCode == kKeyH || keyCode == kKeyF1) helpShown = !helpShown;
 }
 
 void frmMain::keyUp(int keyCode, int) {
@@ -132,6 +133,7 @@ void frmMain::drawFrame() {
   updateTiming();
   updateCamera();
   drawScene();
+  drawHelp();
   drawFps(timing.fps);
 }
 

@@ -21,6 +21,7 @@ inline constexpr int kClientHeight = 3195 / kTwipsPerPixel;  // 213
 inline constexpr int kKeyEscape = 27;
 inline constexpr int kKeyHome = 36;  // back to the start
 inline constexpr int kKeyScreenshot = 123;  // F12 saves the presented frame as a PNG
+inline constexpr int kKeyH = 72, kKeyF1 = 112;  // show or hide the help
 
 inline constexpr const char* kLogFile = "Log.txt";
 
@@ -57,6 +58,7 @@ struct frmMain {
   // Frame-rate read-out: the user's decimal separator, and whether GLUT's font can be drawn
   char decimalPoint = '.';
   bool fpsFontReady = false;
+  bool helpShown = false;  // the panel of keys over the scene
 
   // Mouse: travel and notches since the last frame, and where a left-button drag last was
   MouseInput mouse{};
@@ -106,6 +108,7 @@ struct frmMain {
   int32_t timeFactor() const;
   void updateCamera();
   void drawScene();
+  void drawHelp();
   void drawFps(double& value);
   // Writes the frame about to be presented to the pictures folder, and logs where.
   void saveScreenshot();

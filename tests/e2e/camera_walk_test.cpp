@@ -114,11 +114,8 @@ class CameraWalk : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(display.ok());
-    copyDefaultScene(folder.path());
-    viewer = std::make_unique<ViewerProcess>(display, folder.path());
-    ASSERT_TRUE(viewer->waitForWindow()) << viewer->stderrText();
-    ASSERT_TRUE(viewer->waitForPixelsOtherThan(kClearColour, 1000, 10.0))
-        << "the village never appeared";
+    std::string why;
+    ASSERT_TRUE(startOnDefaultScene(display, folder.path(), viewer, why)) << why;
   }
 
   // The window once the camera has come to rest: three grabs in a row alike.

@@ -492,3 +492,22 @@ std::string ViewerProcess::stderrText() const {
   std::ifstream in(fs::path(folder_) / "viewer.stderr");
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
+
+bool startOnDefaultScene(PrivateDisplay& display, const std::string& folder,
+                         std::unique_ptr<ViewerProcess>& viewer, std::string& why) {
+  constexpr double kStartSeconds = 10.0;
+  constexpr int kScenePixels = 1000;
+  copyDefaultScene(folder);
+  viewer = std::make_unique<ViewerProcess>(display, folder);
+  if (!viewer->waitForWindow(kStartSeconds)) {
+    why = "no window: " + viewer->stderrText();
+    return false;
+  }
+  // An undrawn window is black; a drawn one shows sky and village.
+  if (!viewer->waitForPixelsOtherThan({0, 0, 0}, 1, kStartSeconds) ||
+      !viewer->waitForPixelsOtherThan(kClearColour, kScenePixels, kStartSeconds)) {
+    why = "the village never appeared";
+    return false;
+  }
+  return true;
+}

@@ -3,10 +3,13 @@
 #pragma once
 
 // gtest first: X11 defines macros (None, Bool) that clash with its names.
+// clang-format off
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
+// clang-format on
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 
 #include "tests/support/image_file.h"
@@ -142,6 +145,11 @@ class ViewerProcess {
   bool exited_ = false;
   int status_ = 0;
 };
+
+// Copies the default scene into `folder`, starts the viewer there and waits until a drawn
+// frame shows the scene; false with the reason in `why`.
+bool startOnDefaultScene(PrivateDisplay& display, const std::string& folder,
+                         std::unique_ptr<ViewerProcess>& viewer, std::string& why);
 
 // The clear colour (0.1, 0.2, 0.5) as 8-bit RGB.
 inline constexpr RgbImage::Pixel kClearColour = {26, 51, 128};

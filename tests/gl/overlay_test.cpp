@@ -71,20 +71,6 @@ class Overlay : public ::testing::Test {
   OffscreenContext ctx_{kWidth, kHeight};
 };
 
-using Matrix = std::array<GLfloat, 16>;
-
-Matrix current(GLenum which) {
-  Matrix m;
-  glGetFloatv(which, m.data());
-  return m;
-}
-
-GLint integer(GLenum which) {
-  GLint v = 0;
-  glGetIntegerv(which, &v);
-  return v;
-}
-
 }  // namespace
 
 TEST_F(Overlay, LeavesMatricesMatrixModeAndDepthTestAsItFoundThem) {
@@ -95,30 +81,25 @@ TEST_F(Overlay, LeavesMatricesMatrixModeAndDepthTestAsItFoundThem) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glTranslatef(3.0f, -2.0f, 7.5f);
-  const Matrix projection = current(GL_PROJECTION_MATRIX);
-  const Matrix modelView = current(GL_MODELVIEW_MATRIX);
-  const GLint projectionDepth = integer(GL_PROJECTION_STACK_DEPTH);
-  const GLint modelViewDepth = integer(GL_MODELVIEW_STACK_DEPTH);
+  const GlMatrix projection = currentMatrix(GL_PROJECTION_MATRIX);
+  const GlMatrix modelView = currentMatrix(GL_MODELVIEW_MATRIX);
+  const GLint projectionDepth = currentInteger(GL_PROJECTION_STACK_DEPTH);
+  const GLint modelViewDepth = currentInteger(GL_MODELVIEW_STACK_DEPTH);
 
   drawFps(59.94, '.');
 
-  EXPECT_EQ(current(GL_PROJECTION_MATRIX), projection);
-  EXPECT_EQ(current(GL_MODELVIEW_MATRIX), modelView);
-  EXPECT_EQ(integer(GL_PROJECTION_STACK_DEPTH), projectionDepth);
-  EXPECT_EQ(integer(GL_MODELVIEW_STACK_DEPTH), modelViewDepth);
-  EXPECT_EQ(integer(GL_MATRIX_MODE), GL_MODELVIEW);
+  EXPECT_EQ(currentMatrix(GL_PROJECTION_MATRIX), projection);
+  EXPECT_EQ(currentMatrix(GL_MODELVIEW_MATRIX), modelView);
+  EXPECT_EQ(currentInteger(GL_PROJECTION_STACK_DEPTH), projectionDepth);
+  EXPECT_EQ(currentInteger(GL_MODELVIEW_STACK_DEPTH), modelViewDepth);
+  EXPECT_EQ(currentInteger(GL_MATRIX_MODE), GL_MODELVIEW);
   EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(Overlay, WhiteTextInTheBottomRightCornerOverAnyScene) {
   // The scene's own matrices must not move the text.
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glFrustum(-0.1, 0.1, -0.075, 0.075, 0.1, 100.0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glTranslatef(5.0f, 1.0f, -3.0f);
+  loadSomeSceneMatrices();
   // Whatever colour the scene left current, the text is white.
   glColor3f(0.3f, 0.6f, 0.9f);
 

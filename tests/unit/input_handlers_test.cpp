@@ -78,3 +78,28 @@ TEST(InputHandlers, WheelNotchesAddUpUntilTheFrameTakesThem) {
   form.mouseWheel(-3);
   EXPECT_EQ(form.mouse.wheel, -1);
 }
+
+TEST(InputHandlers, HAndF1EachToggleTheHelpOncePerPress) {
+  frmMain form;
+  EXPECT_FALSE(form.helpShown);
+  struct Step {
+    int key;
+    bool down;
+    bool shownAfter;
+  } steps[] = {
+      {kKeyH, true, true},   {kKeyH, true, true},   // a held key repeats: no second toggle
+      {kKeyH, false, true},  {kKeyH, true, false},  // a new press hides it
+      {kKeyH, false, false}, {kKeyF1, true, true},  // F1 does the same
+      {kKeyF1, false, true}, {kKeyF1, true, false},
+  };
+  for (const Step& s : steps) {
+    if (s.down)
+      form.keyDown(s.key, 0);
+    else
+      form.keyUp(s.key, 0);
+    EXPECT_EQ(form.helpShown, s.shownAfter) << "key " << s.key << (s.down ? " down" : " up");
+  }
+  // The key table still records them, like any key.
+  EXPECT_EQ(form.keys[kKeyF1], 1);
+  EXPECT_EQ(form.keys[kKeyH], 0);
+}
