@@ -64,6 +64,7 @@ void frmMain::startUp() {
   setFixedGlState();
   prepareFpsText();
   programFolder = platform::programFolder();
+  chooseLogFile();
   loadTextures();
   loadScene();
   loadNumberedTextures();
@@ -82,6 +83,7 @@ void frmMain::keyPressed(int keyCode) {
   if (keyCode == kKeyHome) placeCamera();
   if (keyCode == kKeyScreenshot) screenshotRequested = true;
   if (keyCode == kKeyH || keyCode == kKeyF1) helpShown = !helpShown;
+  if (keyCode == kKeyF5) reloadScene();
 }
 
 void frmMain::keyUp(int keyCode, int) {
@@ -105,11 +107,8 @@ void frmMain::setFixedGlState() {
 
 void frmMain::loadScene() {
   std::string problem;
-  scene = loadSceneGeometry(folderSource(programFolder), problem);
-  if (!problem.empty()) {
-    writeLog("LoadScene(" + platform::joinPath(programFolder, kGeometryFileNames[kVerticesFile]) +
-             "): " + problem);
-  }
+  scene = currentSource().loadGeometry(problem);
+  if (!problem.empty()) writeLog(problem);
 }
 
 void frmMain::placeCamera() {

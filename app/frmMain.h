@@ -10,6 +10,7 @@
 #include "platform/pixel_format.h"
 #include "platform/window.h"
 #include "scene/geometry.h"
+#include "scene/scene_source.h"
 #include "scene/types.h"
 
 inline constexpr const char* kCaption = "Kessu Ejemplo 3 (Texture Coord Array)";
@@ -22,6 +23,7 @@ inline constexpr int kKeyEscape = 27;
 inline constexpr int kKeyHome = 36;  // back to the start
 inline constexpr int kKeyScreenshot = 123;  // F12 saves the presented frame as a PNG
 inline constexpr int kKeyH = 72, kKeyF1 = 112;  // show or hide the help
+inline constexpr int kKeyF5 = 116;         // reloads the scene from disk
 
 inline constexpr const char* kLogFile = "Log.txt";
 
@@ -36,7 +38,8 @@ struct frmMain {
   PixelFormatDescriptor pixelFormatDesc{};
   int32_t pixelFormat = 0;
   platform::RenderContext renderContext = nullptr;
-  std::string programFolder;  // where the scene and the log live
+  std::string programFolder;  // where the default scene and, when writable, the log live
+  std::string logPath;        // the log file chosen at start-up; empty: the program folder's
 
   // Right-click menu; its check marks are the only record of the two modes
   platform::Menu* mnuContextual = nullptr;
@@ -48,7 +51,9 @@ struct frmMain {
   bool quitting = false;
   bool screenshotRequested = false;  // F12 was pressed: save the next frame before it is presented
 
-  // Scene: vertex arrays and draw batches, and the GL texture name of each slot
+  // Scene: where it comes from (see currentSource), its vertex arrays and draw batches, and the
+  // GL texture name of each slot
+  SceneSource sceneSource;
   SceneGeometry scene;
   int32_t textures[kTextureSlots] = {};
 
@@ -85,6 +90,8 @@ struct frmMain {
   void applyClientSize(int width, int height, bool minimized);
   void mouseUp(int button, int shift, int x, int y);
   void mouseWheel(int notches);
+  // A folder or file dropped on the window: opens it in place of the scene.
+  void pathDropped(const std::string& path);
   void mnuLightingClick();
   void mnuWireframeClick();
 
@@ -99,6 +106,15 @@ struct frmMain {
   void loadScene();
   void loadNumberedTextures();
   void placeCamera();  // also what Home does: position, angles and speeds as at start
+  void chooseLogFile();
+
+  // Replaces the scene with what `source` holds now: for a drop (`toStart`: the camera goes back
+  // to the start) and for a reload. A source that cannot be opened or gives an empty scene
+  // leaves the current scene as it is and logs why; returns false then.
+  bool replaceScene(SceneSource source, bool toStart);
+  void reloadScene();
+  // The scene's source: the one set before start-up, else the program folder's scene.
+  SceneSource& currentSource();
   void prepareFpsText();
 
   // The frame loop and its steps, in order; drawFrame is one frame short of the swap.

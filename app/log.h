@@ -11,3 +11,9 @@ std::string logLine(const std::string& message);
 // message, and echoes the message on `echo`. A line the file cannot take is dropped and the
 // echo says so; returns false then.
 bool appendLogLine(const std::string& logPath, const std::string& message, std::FILE* echo);
+
+// The folder of the log: the program folder when a file can be made there, else
+// $XDG_STATE_HOME/texcoord-viewer, with ~/.local/state when that variable is unset or not an
+// absolute path. Empty when there is no such folder to name.
+std::string logFolderFor(const std::string& programFolder, bool programFolderWritable,
+                         const std::string& xdgStateHome, const std::string& home);

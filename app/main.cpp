@@ -1,22 +1,59 @@
-// Entry point: connects to the window system, creates the main window and raises Load.
+// Entry point: reads the command line, connects to the window system, creates the main window
+// and raises Load.
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/frmMain.h"
+#include "app/scene_path.h"
+#include "platform/files.h"
 #include "platform/window.h"
 
-int main() {
+namespace {
+
+constexpr int kExitFailed = 1;
+
+// Help and version on stdout; a bad command line on stderr, with the usage.
+int answerWithoutWindow(const CommandLine& line) {
+  if (line.action == CommandAction::kHelp) std::fputs(usageText().c_str(), stdout);
+  if (line.action == CommandAction::kVersion) std::fputs(versionText().c_str(), stdout);
+  if (line.action == CommandAction::kBadUsage)
+    std::fprintf(stderr, "texcoord-viewer: %s\n%s", line.error.c_str(), usageText().c_str());
+  return exitStatusFor(line.action);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc),
+                                            kClientWidth, kClientHeight);
+  if (line.action != CommandAction::kRun) return answerWithoutWindow(line);
+
+  auto form = std::make_unique<frmMain>();
+  std::string name;
+  if (!line.path.empty()) {
+    std::string problem;
+    if (!sceneSourceForPath(line.path, form->sceneSource, problem) ||
+        !form->sceneSource.open(problem)) {
+      std::fprintf(stderr, "texcoord-viewer: %s\n", problem.c_str());
+      return kExitFailed;
+    }
+    name = sceneName(line.path, platform::resolvedPath(line.path));
+  }
+
   if (!platform::openDisplay()) {
     std::fprintf(stderr, "texcoord-viewer: cannot open display\n");
-    return 1;
+    return kExitFailed;
   }
-  auto form = std::make_unique<frmMain>();
-  form->window = platform::createWindow(*form, kCaption, kClientWidth, kClientHeight);
+  const std::string caption = windowCaption(name);
+  form->window =
+      platform::createWindow(*form, caption.c_str(), line.clientWidth, line.clientHeight);
   std::string failure;
   if (!form->load(failure)) {
     std::fprintf(stderr, "texcoord-viewer: %s\n", failure.c_str());
-    return 1;
+    return kExitFailed;
   }
   return 0;
 }

@@ -4,13 +4,13 @@
 
 void frmMain::loadTextures() {
   // In slot order, so the log lists failures as wall, ground, roof.
-  loadSlotTextures(programFolder, namedTextureSlots(), textures,
-                   [this](const std::string& message) { writeLog(message); });
+  currentSource().loadTextures(namedTextureSlots(), textures,
+                               [this](const std::string& message) { writeLog(message); });
 }
 
 // Runs after the geometry: the batches say which slots from 3 up are drawn, and only their
 // files are read.
 void frmMain::loadNumberedTextures() {
-  loadSlotTextures(programFolder, numberedSlotsUsed(scene), textures,
-                   [this](const std::string& message) { writeLog(message); });
+  currentSource().loadTextures(numberedSlotsUsed(scene), textures,
+                               [this](const std::string& message) { writeLog(message); });
 }

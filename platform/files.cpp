@@ -1,6 +1,9 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +58,67 @@ std::string programFolder() {
 std::string joinPath(const std::string& folder, const std::string& name) {
   if (!folder.empty() && folder.back() == '/') return folder + name;
   return folder + "/" + name;
+}
+
+PathKind inspectPath(const std::string& path, std::string& error) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    error = describeErrno(errno);
+    return PathKind::kUnusable;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) {
+      error = describeErrno(errno);
+      return PathKind::kUnusable;
+    }
+    ::closedir(dir);
+    if (::access(path.c_str(), X_OK) != 0) {
+      error = describeErrno(errno);
+      return PathKind::kUnusable;
+    }
+    return PathKind::kFolder;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = "neither a regular file nor a folder";
+    return PathKind::kUnusable;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = describeErrno(errno);
+    return PathKind::kUnusable;
+  }
+  ::close(fd);
+  return PathKind::kFile;
+}
+
+bool isWritableFolder(const std::string& folder) {
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool makeFolders(const std::string& folder, std::string& error) {
+  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+      error = "cannot make " + part + ": " + describeErrno(errno);
+      return false;
+    }
+    if (slash == std::string::npos) break;
+  }
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    error = folder + " is not a folder";
+    return false;
+  }
+  return true;
+}
+
+std::string resolvedPath(const std::string& path) {
+  char buffer[PATH_MAX];
+  if (!::realpath(path.c_str(), buffer)) return {};
+  return buffer;
 }
 
 bool fileExists(const std::string& path) {

@@ -14,6 +14,25 @@ std::string programFolder();
 // folder + separator + name.
 std::string joinPath(const std::string& folder, const std::string& name);
 
+// What stands at a path the user names.
+enum class PathKind {
+  kUnusable,  // missing, unreadable, or neither a regular file nor a folder
+  kFolder,    // a folder whose entries can be listed and read
+  kFile       // a regular file that can be opened for reading
+};
+
+// Looks at `path` and tries to open it for reading; for kUnusable the reason is in `error`.
+PathKind inspectPath(const std::string& path, std::string& error);
+
+// True when a new file can be made in `folder`.
+bool isWritableFolder(const std::string& folder);
+
+// Makes `folder` and every missing folder above it (mode 0700); false with the reason.
+bool makeFolders(const std::string& folder, std::string& error);
+
+// The canonical absolute path (links followed); empty when it cannot be resolved.
+std::string resolvedPath(const std::string& path);
+
 // True when something exists at `path` (a file, a folder, a FIFO, ...).
 bool fileExists(const std::string& path);
 

@@ -15,6 +15,7 @@
 #include "app/frmMain.h"
 #include "platform/frame_counter.h"
 #include "platform/keymap.h"
+#include "platform/uri_list.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -102,6 +103,18 @@ class GlWindow : public Fl_Gl_Window {
         if (button) owner_.mouseUp(button, shiftState(), Fl::event_x(), Fl::event_y());
         return 1;
       }
+      // A drop: accept it wherever it lands; FLTK then pastes the dropped list to us.
+      case FL_DND_ENTER:
+      case FL_DND_DRAG:
+      case FL_DND_LEAVE:
+      case FL_DND_RELEASE:
+        return 1;
+      case FL_PASTE: {
+        // One scene at a time: of several dropped items the first one opens.
+        const std::vector<std::string> paths = pathsFromUriList(Fl::event_text());
+        if (!paths.empty()) owner_.pathDropped(paths.front());
+        return 1;
+      }
       case FL_SHOW: {
         const int r = Fl_Gl_Window::handle(event);
         // Coming back from minimized: the size may have changed meanwhile.
@@ -117,6 +130,11 @@ class GlWindow : public Fl_Gl_Window {
     const bool sizeChanged = w != this->w() || h != this->h();
     Fl_Gl_Window::resize(x, y, w, h);
     if (started_ && sizeChanged && context()) owner_.resize();
+  }
+
+  void setCaption(const char* caption) {
+    caption_ = caption;
+    label(caption_.c_str());
   }
 
   void markStarted() { started_ = true; }
@@ -171,6 +189,10 @@ Window* createWindow(frmMain& owner, const char* caption, int clientWidth, int c
   window->gl = new GlWindow(owner, clientWidth, clientHeight, caption);
   window->frames = frameCounterFromEnvironment(fl_display);
   return window;
+}
+
+void setCaption(Window* window, const char* caption) {
+  window->gl->setCaption(caption);
 }
 
 void destroyWindow(Window* window) {

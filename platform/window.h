@@ -22,6 +22,8 @@ bool openDisplay();
 // Creates the hidden top-level window with the given caption and client size, at the place
 // the window system chooses. Its events go to `owner`.
 Window* createWindow(frmMain& owner, const char* caption, int clientWidth, int clientHeight);
+// Changes the window's caption.
+void setCaption(Window* window, const char* caption);
 // Closes and frees the window; null does nothing.
 void destroyWindow(Window* window);
 

@@ -115,3 +115,12 @@ int32_t uploadTexture(const TextureImage& image, const LogSink& writeLog) {
 
   return glIsTexture(name) ? static_cast<int32_t>(name) : 0;
 }
+
+void deleteTextures(int32_t* names, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (names[i] == 0) continue;
+    const GLuint name = static_cast<GLuint>(names[i]);
+    glDeleteTextures(1, &name);
+    names[i] = 0;
+  }
+}

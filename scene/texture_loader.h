@@ -49,3 +49,7 @@ int32_t uploadTexture(const TextureImage& image, const LogSink& writeLog);
 
 // The limits for images on the current GL context.
 TgaLimits glTextureLimits();
+
+// Deletes the textures named in `names[0..count)` and sets every entry to 0. Needs the GL
+// context they were made in.
+void deleteTextures(int32_t* names, int count);

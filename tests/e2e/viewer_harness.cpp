@@ -43,7 +43,8 @@ double now() { return steadySeconds(); }
   for (unsigned i = 0; i < count && !found; ++i) {
     char* name = nullptr;
     if (XFetchName(x, children[i], &name) && name) {
-      if (std::strcmp(name, caption) == 0) found = children[i];
+      const std::string text = name;
+      if (text == caption || text.rfind(std::string(caption) + " - ", 0) == 0) found = children[i];
       XFree(name);
     }
     if (!found) found = findByCaption(x, children[i], caption);
@@ -140,6 +141,10 @@ void copyDefaultScene(const std::string& folder) {
 }
 
 ViewerProcess::ViewerProcess(PrivateDisplay& display, const std::string& programFolder)
+    : ViewerProcess(display, programFolder, ViewerLaunch{}) {}
+
+ViewerProcess::ViewerProcess(PrivateDisplay& display, const std::string& programFolder,
+                             const ViewerLaunch& launch)
     : display_(display), folder_(programFolder) {
   const fs::path binary = fs::path(programFolder) / "texcoord-viewer";
   std::error_code err;
@@ -148,7 +153,7 @@ ViewerProcess::ViewerProcess(PrivateDisplay& display, const std::string& program
     ADD_FAILURE() << "cannot copy the viewer: " << err.message();
     return;
   }
-  start(binary.string());
+  start(binary.string(), launch);
 }
 
 ViewerProcess::ViewerProcess(PrivateDisplay& display, const std::string& stderrFolder,
@@ -157,7 +162,7 @@ ViewerProcess::ViewerProcess(PrivateDisplay& display, const std::string& stderrF
   start(executable);
 }
 
-void ViewerProcess::start(const std::string& executable) {
+void ViewerProcess::start(const std::string& executable, const ViewerLaunch& launch) {
   const std::string errPath = (fs::path(folder_) / "viewer.stderr").string();
   startedAt_ = now();
   pid_ = fork();
@@ -170,7 +175,13 @@ void ViewerProcess::start(const std::string& executable) {
       setenv("LP_NUM_THREADS", std::to_string(kRasterizerThreads).c_str(), 1);
     const int out = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 2);
-    execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
+    for (const auto& [name, value] : launch.env) setenv(name.c_str(), value.c_str(), 1);
+    if (launch.unprivileged && geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
+      _exit(126);
+    std::vector<char*> argv = {const_cast<char*>(executable.c_str())};
+    for (const std::string& arg : launch.args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(executable.c_str(), argv.data());
     _exit(127);
   }
 }

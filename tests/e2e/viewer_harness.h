@@ -11,6 +11,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/image_file.h"
 #include "tests/support/temp_dir.h"
@@ -37,6 +39,17 @@ class PrivateDisplay {
 // The default scene's files, copied into `folder`.
 void copyDefaultScene(const std::string& folder);
 
+// How to start the viewer beyond the defaults.
+struct ViewerLaunch {
+  std::vector<std::string> args;                         // after the program name
+  std::vector<std::pair<std::string, std::string>> env;  // set in its environment
+  // Run as the user nobody when the tests run as root, who may write anywhere.
+  bool unprivileged = false;
+};
+
+// The user id `unprivileged` runs the viewer as.
+inline constexpr uid_t kNobody = 65534;
+
 class ViewerProcess {
  public:
   // Bounds a wait for something the viewer must do: reached only when it hangs.
@@ -45,6 +58,8 @@ class ViewerProcess {
   // Copies the viewer binary into `programFolder` and starts it there on `display`.
   // Its stderr goes to programFolder/viewer.stderr.
   ViewerProcess(PrivateDisplay& display, const std::string& programFolder);
+  ViewerProcess(PrivateDisplay& display, const std::string& programFolder,
+                const ViewerLaunch& launch);
   // Starts `executable` where it is (an installed viewer, or a link to one); its stderr goes
   // to stderrFolder/viewer.stderr.
   ViewerProcess(PrivateDisplay& display, const std::string& stderrFolder,
@@ -53,7 +68,8 @@ class ViewerProcess {
   ViewerProcess(const ViewerProcess&) = delete;
   ViewerProcess& operator=(const ViewerProcess&) = delete;
 
-  // Waits for the top-level window with the viewer's caption to be mapped, looking again
+  // Waits for the top-level window with the viewer's caption (alone, or followed by " - " and
+  // the scene's name) to be mapped, looking again
   // every `poll` seconds.
   bool waitForWindow(double seconds = 10.0, double poll = 0.05);
   ::Window window() const { return window_; }
@@ -135,7 +151,7 @@ class ViewerProcess {
   std::string stderrText() const;
 
  private:
-  void start(const std::string& executable);
+  void start(const std::string& executable, const ViewerLaunch& launch = {});
 
   PrivateDisplay& display_;
   std::string folder_;

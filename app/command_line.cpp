@@ -1,0 +1,120 @@
+#include "app/command_line.h"
+
+#include <charconv>
+
+#ifndef TEXCOORD_VERSION
+#error "TEXCOORD_VERSION comes from the build: the project's version"
+#endif
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kSizeOption = "--size";
+
+// A side of the client area: decimal digits only, 1 to kMaxClientSide.
+bool parseSide(const char* first, const char* last, int& side) {
+  if (first == last) return false;
+  int value = 0;
+  const auto [end, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc() || end != last || *first == '+' || *first == '-') return false;
+  if (value < 1 || value > kMaxClientSide) return false;
+  side = value;
+  return true;
+}
+
+CommandLine badUsage(CommandLine line, const std::string& error) {
+  line.action = CommandAction::kBadUsage;
+  line.error = error;
+  return line;
+}
+
+// Reads the size from `text`; a bad size makes the whole line bad.
+bool takeSize(CommandLine& line, const std::string& text) {
+  if (parseClientSize(text, line.clientWidth, line.clientHeight)) return true;
+  line = badUsage(line, "bad size '" + text + "': expected WxH, each from 1 to " +
+                            std::to_string(kMaxClientSide) + " pixels");
+  return false;
+}
+
+}  // namespace
+
+bool parseClientSize(const std::string& text, int& width, int& height) {
+  const size_t x = text.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  int w = 0, h = 0;
+  const char* begin = text.data();
+  if (!parseSide(begin, begin + x, w) || !parseSide(begin + x + 1, begin + text.size(), h))
+    return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& args, int defaultWidth,
+                             int defaultHeight) {
+  CommandLine line;
+  line.clientWidth = defaultWidth;
+  line.clientHeight = defaultHeight;
+  bool optionsEnded = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
+    if (!isOption) {
+      if (!line.path.empty()) return badUsage(line, "more than one PATH: '" + arg + "'");
+      if (arg.empty()) return badUsage(line, "empty PATH");
+      line.path = arg;
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--help" || arg == "-h") {
+      line.action = CommandAction::kHelp;
+      return line;
+    } else if (arg == "--version") {
+      line.action = CommandAction::kVersion;
+      return line;
+    } else if (arg == kSizeOption) {
+      if (i + 1 == args.size()) return badUsage(line, "--size needs a value WxH");
+      if (!takeSize(line, args[++i])) return line;
+    } else if (arg.rfind(std::string(kSizeOption) + "=", 0) == 0) {
+      if (!takeSize(line, arg.substr(std::char_traits<char>::length(kSizeOption) + 1))) return line;
+    } else {
+      return badUsage(line, "unknown option '" + arg + "'");
+    }
+  }
+  return line;
+}
+
+std::string usageText() {
+  return "usage: texcoord-viewer [OPTIONS] [PATH]\n"
+         "\n"
+         "Walks through a textured triangle scene drawn from OpenGL vertex arrays.\n"
+         "PATH is a scene folder (Vertices.sng, Normals.sng, Colors.sng, TexCoords.sng,\n"
+         "TextureId.sng and the TGA textures) or a model file; without PATH the scene is\n"
+         "the one in the folder that holds the program.\n"
+         "\n"
+         "options:\n"
+         "  --size WxH   client area in pixels (default 312x213)\n"
+         "  --help       print this help and exit\n"
+         "  --version    print the version and exit\n"
+         "\n"
+         "keys:\n"
+         "  Up/W, Down/S          walk forward, backward\n"
+         "  Left/A, Right/D       turn left, right\n"
+         "  Q, Z                  look up, down\n"
+         "  keypad -, keypad +    raise, lower the eye\n"
+         "  F5                    reload the scene from disk\n"
+         "  Escape                quit\n"
+         "  right mouse button    menu: Lighting, Wireframe\n"
+         "Drop a scene folder or a model file on the window to open it.\n"
+         "\n"
+         "Exit status: 0 done, 1 PATH cannot be opened or no OpenGL, 2 bad usage.\n";
+}
+
+std::string versionText() {
+  return std::string("texcoord-viewer ") + TEXCOORD_VERSION + "\n";
+}
+
+int exitStatusFor(CommandAction action) {
+  return action == CommandAction::kBadUsage ? kExitUsage : kExitOk;
+}

@@ -1,0 +1,40 @@
+// The viewer's command line: texcoord-viewer [OPTIONS] [PATH], read before any display opens.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What the command line asks for.
+enum class CommandAction {
+  kRun,      // open the window on the scene
+  kHelp,     // print the usage on stdout, exit 0
+  kVersion,  // print the version on stdout, exit 0
+  kBadUsage  // print `error` and the usage on stderr, exit 2
+};
+
+struct CommandLine {
+  CommandAction action = CommandAction::kRun;
+  std::string path;     // a scene folder or a model file; empty for the program folder
+  int clientWidth = 0;  // client area in pixels
+  int clientHeight = 0;
+  std::string error;  // why the usage is bad, for kBadUsage
+};
+
+// The largest client side --size accepts, in pixels.
+inline constexpr int kMaxClientSide = 16384;
+
+// Parses the arguments after the program name. The client size starts at the given default.
+CommandLine parseCommandLine(const std::vector<std::string>& args, int defaultWidth,
+                             int defaultHeight);
+
+// "WxH" with both sides from 1 to kMaxClientSide; false leaves width and height alone.
+bool parseClientSize(const std::string& text, int& width, int& height);
+
+// The usage text, options and keys, ending in a newline.
+std::string usageText();
+
+// "texcoord-viewer X.Y.Z" and a newline.
+std::string versionText();
+
+// The exit status for an action that ends the program before it opens a window.
+int exitStatusFor(CommandAction action);

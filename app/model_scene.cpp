@@ -1,0 +1,84 @@
+#include "app/model_scene.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "import/import_module.h"
+#include "platform/files.h"
+#include "platform/module.h"
+
+namespace {
+
+// What the last open imported; the texture and geometry steps take from it.
+struct ImportedModel {
+  std::string path;
+  std::string moduleFolder;
+  ImportResult result;
+};
+
+// The module's import function; null with the reason in `error`. The module stays loaded.
+ImportModelFunction loadImporter(const std::string& moduleFolder, std::string& error) {
+  void* module = platform::openModule(platform::joinPath(moduleFolder, kImportModuleFile), error);
+  if (!module) return nullptr;
+  auto abi = reinterpret_cast<ImportAbiFunction>(
+      platform::moduleSymbol(module, kImportAbiSymbol, error));
+  auto import = reinterpret_cast<ImportModelFunction>(
+      platform::moduleSymbol(module, kImportModelSymbol, error));
+  if (!abi || !import) return nullptr;
+  if (abi() != kImportModuleAbi) {
+    error = "the importer module belongs to another version of the viewer";
+    return nullptr;
+  }
+  return import;
+}
+
+bool importInto(ImportedModel& model, std::string& problem, const LogSink& log) {
+  std::string error;
+  const ImportModelFunction import = loadImporter(model.moduleFolder, error);
+  if (!import) {
+    problem = model.path + ": cannot load the model importer: " + error;
+    return false;
+  }
+  ImportResult result;
+  import(model.path.c_str(), &result);
+  for (const std::string& warning : result.warnings) log("warning: " + warning);
+  if (!result.ok) {
+    problem = result.error;
+    return false;
+  }
+  model.result = std::move(result);
+  return true;
+}
+
+int32_t modelTexture(const ImportedModel& model, int slot, const LogSink& log) {
+  for (const SlotImage& image : model.result.images)
+    if (image.slot == slot) return uploadTexture(image.image, log);
+  return 0;
+}
+
+}  // namespace
+
+SceneSource modelScene(const std::string& path, const std::string& moduleFolder) {
+  auto model = std::make_shared<ImportedModel>();
+  model->path = path;
+  model->moduleFolder = moduleFolder;
+  SceneSource source;
+  source.open = [model](std::string& problem, const LogSink& log) {
+    return importInto(*model, problem, log);
+  };
+  source.textureSlots = [model] {
+    int slots = 0;
+    for (const SlotImage& image : model->result.images) slots = std::max(slots, image.slot + 1);
+    return slots;
+  };
+  source.loadTexture = [model](int slot, const LogSink& log) {
+    return modelTexture(*model, slot, log);
+  };
+  source.loadGeometry = [model](std::string& problem) {
+    SceneGeometry geometry = std::move(model->result.geometry);
+    if (geometry.vertexCount == 0) problem = model->path + ": no triangles to draw";
+    return geometry;
+  };
+  return source;
+}

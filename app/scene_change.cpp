@@ -1,0 +1,47 @@
+// Opening another scene in the running viewer: a drop on the window, or F5 for a reload.
+#include <utility>
+
+#include "app/frmMain.h"
+#include "app/scene_path.h"
+#include "platform/files.h"
+#include "scene/texture_loader.h"
+
+bool frmMain::replaceScene(SceneSource source, bool toStart) {
+  std::string problem;
+  if (!source.open(problem)) {
+    writeLog(problem + "; the scene shown stays");
+    return false;
+  }
+  SceneGeometry next = source.loadGeometry(problem);
+  if (next.vertexCount == 0) {
+    writeLog(problem + "; the scene shown stays");
+    return false;
+  }
+  // The old textures go before the new ones load, so the two sets are never held together.
+  deleteTextures(textures, kTextureSlots);
+  sceneSource = std::move(source);
+  scene = std::move(next);
+  loadTextures();
+  loadNumberedTextures();
+  if (toStart) placeCamera();
+  return true;
+}
+
+void frmMain::reloadScene() { replaceScene(currentSource(), false); }
+
+SceneSource& frmMain::currentSource() {
+  if (!sceneSource.loadGeometry) sceneSource = folderScene(programFolder);
+  return sceneSource;
+}
+
+void frmMain::pathDropped(const std::string& path) {
+  SceneSource source;
+  std::string problem;
+  if (!sceneSourceForPath(path, source, problem)) {
+    writeLog("Drop: " + problem + "; the scene shown stays");
+    return;
+  }
+  if (!replaceScene(std::move(source), true)) return;
+  const std::string caption = windowCaption(sceneName(path, platform::resolvedPath(path)));
+  platform::setCaption(window, caption.c_str());
+}

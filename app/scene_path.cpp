@@ -1,0 +1,48 @@
+#include "app/scene_path.h"
+
+#include "app/frmMain.h"
+#include "platform/files.h"
+
+namespace {
+
+// The last component of a path, trailing separators ignored; empty for "/" and "".
+std::string lastComponent(const std::string& path) {
+  const size_t end = path.find_last_not_of('/');
+  if (end == std::string::npos) return {};
+  const size_t slash = path.rfind('/', end);
+  return path.substr(slash == std::string::npos ? 0 : slash + 1,
+                     slash == std::string::npos ? end + 1 : end - slash);
+}
+
+bool namesAFolder(const std::string& name) {
+  return name.empty() || name == "." || name == "..";
+}
+
+}  // namespace
+
+bool sceneSourceForPath(const std::string& path, SceneSource& source, std::string& problem) {
+  std::string why;
+  switch (platform::inspectPath(path, why)) {
+    case platform::PathKind::kFolder:
+      source = folderScene(path);
+      return true;
+    case platform::PathKind::kFile:
+      problem = path + ": not a scene folder, and this viewer has no model importer";
+      return false;
+    case platform::PathKind::kUnusable:
+      break;
+  }
+  problem = path + ": " + why;
+  return false;
+}
+
+std::string sceneName(const std::string& path, const std::string& resolved) {
+  const std::string name = lastComponent(path);
+  if (!namesAFolder(name)) return name;
+  const std::string real = lastComponent(resolved);
+  return real.empty() ? "/" : real;
+}
+
+std::string windowCaption(const std::string& name) {
+  return name.empty() ? std::string(kCaption) : std::string(kCaption) + " - " + name;
+}

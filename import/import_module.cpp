@@ -1,0 +1,13 @@
+// The entry points of texcoord-import.so.
+#include "import/import_module.h"
+
+extern "C" {
+
+__attribute__((visibility("default"))) int texcoordImportAbi() { return kImportModuleAbi; }
+
+__attribute__((visibility("default"))) void texcoordImportModel(const char* path,
+                                                                ImportResult* result) {
+  *result = importModel(path, ImportOptions{});
+}
+
+}  // extern "C"

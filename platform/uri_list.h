@@ -1,0 +1,14 @@
+// The text/uri-list a file manager drops: one URI a line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The local paths in a dropped list, in order: file: URIs on this machine (host empty or
+// "localhost") with %XX escapes decoded, and bare absolute paths. Comments, blank lines and
+// every other URI are passed over.
+std::vector<std::string> pathsFromUriList(const std::string& text);
+
+}  // namespace platform

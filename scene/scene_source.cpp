@@ -1,0 +1,26 @@
+#include "scene/scene_source.h"
+
+#include "platform/files.h"
+#include "scene/texture_slots.h"
+
+SceneSource folderScene(const std::string& folder) {
+  SceneSource source;
+  source.open = [folder](std::string& problem) {
+    std::string why;
+    if (platform::inspectPath(folder, why) == platform::PathKind::kFolder) return true;
+    problem = "Open(" + folder + "): " + (why.empty() ? "not a folder" : why);
+    return false;
+  };
+  source.loadTextures = [folder](const std::vector<int32_t>& slots,
+                                 int32_t(&textures)[kTextureSlots], const LogSink& log) {
+    loadSlotTextures(folder, slots, textures, log);
+  };
+  source.loadGeometry = [folder](std::string& problem) {
+    SceneGeometry scene = loadSceneGeometry(folderSource(folder), problem);
+    if (!problem.empty())
+      problem = "LoadScene(" + platform::joinPath(folder, kGeometryFileNames[kVerticesFile]) +
+                "): " + problem;
+    return scene;
+  };
+  return source;
+}

@@ -1,0 +1,203 @@
+// The viewer's command line, drops and reloads, as a user meets them.
+// gtest first: X11 defines macros (None, Bool) that clash with its names.
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/viewer_harness.h"
+#include "tests/support/temp_dir.h"
+#include "tools/tga_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kStartSeconds = 10.0;
+constexpr const char* kCaption = "Kessu Ejemplo 3 (Texture Coord Array)";
+// Nearly all of the default client area: the wall fills the view, but for the frame-rate text.
+constexpr int kMostOfTheWindow = 312 * 213 * 9 / 10;
+
+struct Finished {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string textOf(const std::vector<uint8_t>& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+// Runs the viewer with `args` and no display, and waits for it to end.
+Finished runWithoutDisplay(const std::vector<std::string>& args) {
+  TempDir dir;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    unsetenv("DISPLAY");
+    dup2(open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    dup2(open(dir.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    std::vector<char*> argv = {const_cast<char*>(VIEWER_BINARY)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(VIEWER_BINARY, argv.data());
+    _exit(127);
+  }
+  Finished run;
+  int status = 0;
+  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  run.out = textOf(dir.read("out"));
+  run.err = textOf(dir.read("err"));
+  return run;
+}
+
+// A scene whose one wall fills the start camera's view: a square across the +X axis, each half
+// in both windings so that one of each survives the culling, textured from slot 0 in `bgr`.
+void writeWallScene(const std::string& folder, std::vector<uint8_t> bgr) {
+  const float x = 0, r = 1000;
+  const std::vector<float> vertices = {x, -r, -r, x, r, -r, x, r,  r, x, -r, -r, x, r,  r, x, r, -r,
+                                       x, -r, -r, x, r, r,  x, -r, r, x, -r, -r, x, -r, r, x, r, r};
+  const std::vector<float> texCoords(2 * 12, 0.5f);
+  const std::vector<int32_t> slots(12, 0);
+  auto put = [&folder](const char* name, const std::vector<uint8_t>& bytes) {
+    std::string error;
+    ASSERT_TRUE(
+        writeFileBytes((fs::path(folder) / name).string(), bytes.data(), bytes.size(), error))
+        << error;
+  };
+  put("Vertices.sng", bytesOf(vertices));
+  put("TexCoords.sng", bytesOf(texCoords));
+  put("TextureId.sng", bytesOf(slots));
+  TgaImage image;
+  image.width = image.height = 8;
+  for (int i = 0; i < 64; ++i) image.pixels.insert(image.pixels.end(), bgr.begin(), bgr.end());
+  for (const char* name : {"wall.tga", "ground.tga", "roof.tga"}) put(name, encodeTga(image));
+}
+
+const std::vector<uint8_t> kRedBgr = {0, 0, 255};
+const std::vector<uint8_t> kGreenBgr = {0, 255, 0};
+constexpr RgbImage::Pixel kRed = {255, 0, 0};
+constexpr RgbImage::Pixel kGreen = {0, 255, 0};
+
+int countNear(const RgbImage& image, RgbImage::Pixel colour) {
+  return image.width * image.height - image.countDifferent(colour, 8);
+}
+
+// Grabs until most of the window is `colour`; the last grab goes to `shot`.
+bool waitForColour(ViewerProcess& viewer, RgbImage::Pixel colour, RgbImage& shot,
+                   double seconds = kStartSeconds) {
+  const double deadline = steadySeconds() + seconds;
+  while (steadySeconds() < deadline) {
+    shot = viewer.grab();
+    if (shot.width > 0 && countNear(shot, colour) >= kMostOfTheWindow) return true;
+    sleepSeconds(0.05);
+  }
+  return false;
+}
+
+// Waits until the file holds `text`; returns what it holds.
+std::string waitForText(const std::string& path, const std::string& text, double seconds) {
+  std::string held;
+  for (const double deadline = steadySeconds() + seconds; steadySeconds() < deadline;
+       sleepSeconds(0.05)) {
+    std::error_code err;
+    if (!fs::exists(path, err)) continue;
+    std::ifstream in(path, std::ios::binary);
+    held.assign(std::istreambuf_iterator<char>(in), {});
+    if (held.find(text) != std::string::npos) break;
+  }
+  return held;
+}
+
+}  // namespace
+
+TEST(CommandLine, AnswersAndRefusalsNeedNoWindow) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;  // regular expressions for the whole of each stream
+  } cases[] = {
+      {{"--help"}, 0, "usage: texcoord-viewer \\[OPTIONS\\] \\[PATH\\]\n[^]*--size WxH[^]*", ""},
+      {{"--version"}, 0, "texcoord-viewer \\d+\\.\\d+\\.\\d+\n", ""},
+      {{"--bogus"},
+       2,
+       "",
+       "texcoord-viewer: unknown option '--bogus'\nusage: texcoord-viewer [^]*"},
+      {{"--size", "12"}, 2, "", "texcoord-viewer: bad size '12': [^\n]*\nusage: [^]*"},
+      {{"a", "b"}, 2, "", "texcoord-viewer: more than one PATH: 'b'\nusage: [^]*"},
+      {{dir.file("missing")},
+       1,
+       "",
+       "texcoord-viewer: " + dir.file("missing") + ": No such file or directory\n"},
+      {{dir.file("fifo")},
+       1,
+       "",
+       "texcoord-viewer: " + dir.file("fifo") + ": neither a regular file nor a folder\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Finished run = runWithoutDisplay(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_TRUE(std::regex_match(run.out, std::regex(c.out))) << run.out;
+    EXPECT_TRUE(std::regex_match(run.err, std::regex(c.err))) << run.err;
+  }
+}
+
+TEST(CommandLine, SceneFolderIsShownInPlaceOfTheProgramFolders) {
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  TempDir program, scenes;
+  writeWallScene(program.path(), kGreenBgr);
+  const std::string folder = scenes.file("red wall");
+  fs::create_directory(folder);
+  writeWallScene(folder, kRedBgr);
+  fs::remove(fs::path(folder) / "roof.tga");
+  ViewerLaunch launch;
+  launch.args = {folder + "/", "--size", "400x300"};
+  ViewerProcess viewer(display, program.path(), launch);
+  ASSERT_TRUE(viewer.waitForWindow(kStartSeconds));
+  RgbImage shot;
+  EXPECT_TRUE(waitForColour(viewer, kRed, shot)) << saveImage(shot, "cli-scene-folder");
+  EXPECT_EQ(viewer.caption(), std::string(kCaption) + " - red wall");
+  int width = 0, height = 0;
+  viewer.clientSize(width, height);
+  EXPECT_EQ(width, 400);
+  EXPECT_EQ(height, 300);
+  // The one missing file is the scene folder's roof; nothing of the program folder is read.
+  const std::string log = waitForText(program.file("Log.txt"), "roof.tga", kStartSeconds);
+  EXPECT_EQ(log, "Texture Lost: " + folder + "/roof.tga\r\n");
+}
+
+TEST(Reload, F5ShowsTheSceneAsItIsNowOnDiskAndKeepsItWhenItBroke) {
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  TempDir program, scene;
+  writeWallScene(scene.path(), kRedBgr);
+  ViewerLaunch launch;
+  launch.args = {scene.path()};
+  ViewerProcess viewer(display, program.path(), launch);
+  ASSERT_TRUE(viewer.waitForWindow(kStartSeconds));
+  RgbImage shot;
+  ASSERT_TRUE(waitForColour(viewer, kRed, shot)) << saveImage(shot, "reload-before");
+
+  writeWallScene(scene.path(), kGreenBgr);
+  viewer.tapKey(XK_F5);
+  EXPECT_TRUE(waitForColour(viewer, kGreen, shot)) << saveImage(shot, "reload-after");
+
+  fs::remove(scene.file("Vertices.sng"));
+  viewer.tapKey(XK_F5);
+  const std::string line = "LoadScene(" + scene.file("Vertices.sng") +
+                           "): file not found; the scene shown stays\r\n";
+  EXPECT_EQ(waitForText(program.file("Log.txt"), line, kStartSeconds), line);
+  EXPECT_TRUE(waitForColour(viewer, kGreen, shot)) << saveImage(shot, "reload-broken");
+  EXPECT_TRUE(viewer.running());
+}
