@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -200,4 +201,68 @@ TEST(Reload, F5ShowsTheSceneAsItIsNowOnDiskAndKeepsItWhenItBroke) {
   EXPECT_EQ(waitForText(program.file("Log.txt"), line, kStartSeconds), line);
   EXPECT_TRUE(waitForColour(viewer, kGreen, shot)) << saveImage(shot, "reload-broken");
   EXPECT_TRUE(viewer.running());
+}
+
+namespace {
+
+// Pixels of the upper half that differ between two grabs of one size: the scene without the
+// frame-rate text.
+int upperHalfDifferences(const RgbImage& a, const RgbImage& b) {
+  if (a.width != b.width || a.height != b.height) return a.width * a.height + 1;
+  int n = 0;
+  for (int y = 0; y < a.height / 2; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      const RgbImage::Pixel p = a.at(x, y), q = b.at(x, y);
+      n += std::abs(p.r - q.r) > 8 || std::abs(p.g - q.g) > 8 || std::abs(p.b - q.b) > 8;
+    }
+  return n;
+}
+
+std::string fileUri(const std::string& path) {
+  std::string uri = "file://";
+  for (const char c : path) uri += c == ' ' ? std::string("%20") : std::string(1, c);
+  return uri + "\r\n";
+}
+
+}  // namespace
+
+TEST(Drop, AFolderOpensInPlaceWithTheCameraAtTheStartAndABadDropKeepsTheScene) {
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  TempDir program, scenes;
+  copyDefaultScene(program.path());
+  const std::string green = scenes.file("green wall");
+  fs::create_directory(green);
+  writeWallScene(green, kGreenBgr);
+  ViewerProcess viewer(display, program.path());
+  ASSERT_TRUE(viewer.waitForWindow(kStartSeconds));
+  RgbImage start, shot;
+  ASSERT_TRUE(viewer.waitForSteadyImage(kStartSeconds, start));
+
+  // Walk away from the start, so that the camera has somewhere to come back from.
+  viewer.pressKey(XK_w);
+  for (const double deadline = steadySeconds() + kStartSeconds;
+       steadySeconds() < deadline && upperHalfDifferences(shot, start) < 1000;
+       sleepSeconds(0.02))
+    shot = viewer.grab();
+  viewer.releaseKey(XK_w);
+  ASSERT_GE(upperHalfDifferences(shot, start), 1000) << saveImage(shot, "drop-walked");
+
+  ASSERT_TRUE(viewer.dropUriList(fileUri(green)));
+  EXPECT_TRUE(waitForColour(viewer, kGreen, shot)) << saveImage(shot, "drop-green");
+  EXPECT_EQ(viewer.caption(), std::string(kCaption) + " - green wall");
+
+  ASSERT_TRUE(viewer.dropUriList(fileUri(scenes.file("missing"))));
+  const std::string line =
+      "Drop: " + scenes.file("missing") + ": No such file or directory; the scene shown stays\r\n";
+  EXPECT_EQ(waitForText(program.file("Log.txt"), line, kStartSeconds), line);
+  EXPECT_TRUE(waitForColour(viewer, kGreen, shot)) << saveImage(shot, "drop-missing");
+
+  // The program folder's village again, seen from where the viewer started.
+  ASSERT_TRUE(viewer.dropUriList(fileUri(program.path())));
+  for (const double deadline = steadySeconds() + kStartSeconds;
+       steadySeconds() < deadline && upperHalfDifferences(shot, start) > 0; sleepSeconds(0.02))
+    shot = viewer.grab();
+  EXPECT_EQ(upperHalfDifferences(shot, start), 0) << saveImage(shot, "drop-back-at-start");
+  EXPECT_EQ(viewer.caption(), std::string(kCaption) + " - " + fs::path(program.path()).filename().string());
 }

@@ -313,6 +313,116 @@ void ViewerProcess::closeBox() {
   XSync(x, False);
 }
 
+namespace {
+
+// The XDND atoms a drag source needs.
+struct DndAtoms {
+  explicit DndAtoms(Display* x)
+      : aware(XInternAtom(x, "XdndAware", False)),
+        enter(XInternAtom(x, "XdndEnter", False)),
+        position(XInternAtom(x, "XdndPosition", False)),
+        status(XInternAtom(x, "XdndStatus", False)),
+        drop(XInternAtom(x, "XdndDrop", False)),
+        finished(XInternAtom(x, "XdndFinished", False)),
+        selection(XInternAtom(x, "XdndSelection", False)),
+        copy(XInternAtom(x, "XdndActionCopy", False)),
+        uriList(XInternAtom(x, "text/uri-list", False)),
+        targets(XInternAtom(x, "TARGETS", False)) {}
+  Atom aware, enter, position, status, drop, finished, selection, copy, uriList, targets;
+};
+
+constexpr long kDndVersion = 5;
+
+// The XDND version the target speaks, at most ours; 0 when it takes no drops.
+long dndVersionOf(Display* x, ::Window target, const DndAtoms& atoms) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  long version = 0;
+  if (XGetWindowProperty(x, target, atoms.aware, 0, 1, False, XA_ATOM, &type, &format, &count,
+                         &after, &data) == Success &&
+      data && count == 1)
+    version = std::min(kDndVersion, static_cast<long>(*reinterpret_cast<Atom*>(data)));
+  if (data) XFree(data);
+  return version;
+}
+
+void sendDnd(Display* x, ::Window target, Atom message, const long (&data)[5]) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = target;
+  e.xclient.message_type = message;
+  e.xclient.format = 32;
+  for (int i = 0; i < 5; ++i) e.xclient.data.l[i] = data[i];
+  XSendEvent(x, target, False, NoEventMask, &e);
+  XFlush(x);
+}
+
+// Hands the dropped list (or the list of its types) to the window that asked for it.
+void answerSelectionRequest(Display* x, const XSelectionRequestEvent& r, const DndAtoms& atoms,
+                            const std::string& uriList) {
+  XSelectionEvent reply{};
+  reply.type = SelectionNotify;
+  reply.display = r.display;
+  reply.requestor = r.requestor;
+  reply.selection = r.selection;
+  reply.target = r.target;
+  reply.time = r.time;
+  reply.property = r.property ? r.property : r.target;
+  if (r.target == atoms.uriList) {
+    XChangeProperty(x, r.requestor, reply.property, atoms.uriList, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(uriList.data()),
+                    static_cast<int>(uriList.size()));
+  } else if (r.target == atoms.targets) {
+    const Atom offered[] = {atoms.targets, atoms.uriList};
+    XChangeProperty(x, r.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(offered), 2);
+  } else {
+    reply.property = 0;
+  }
+  XSendEvent(x, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+  XFlush(x);
+}
+
+}  // namespace
+
+bool ViewerProcess::dropUriList(const std::string& uriList, double seconds) {
+  Display* x = display_.x();
+  const DndAtoms atoms(x);
+  const long version = dndVersionOf(x, window_, atoms);
+  if (version == 0) return false;
+  const ::Window source = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(x, atoms.selection, source, CurrentTime);
+  int left = 0, top = 0, width = 0, height = 0;
+  rootPosition(left, top);
+  clientSize(width, height);
+  const long at = (static_cast<long>(left + width / 2) << 16) | (top + height / 2);
+  const long from = static_cast<long>(source);
+  sendDnd(x, window_, atoms.enter, {from, version << 24, static_cast<long>(atoms.uriList), 0, 0});
+  sendDnd(x, window_, atoms.position, {from, 0, at, CurrentTime, static_cast<long>(atoms.copy)});
+  bool dropped = false, finished = false;
+  for (const double deadline = now() + seconds; !finished && now() < deadline;) {
+    if (!XPending(x)) {
+      sleepSeconds(0.01);
+      continue;
+    }
+    XEvent e;
+    XNextEvent(x, &e);
+    if (e.type == SelectionRequest) answerSelectionRequest(x, e.xselectionrequest, atoms, uriList);
+    if (e.type != ClientMessage || e.xclient.window != source) continue;
+    if (e.xclient.message_type == atoms.status && !dropped) {
+      // Dropped whether or not the target accepts, as a user may let go anywhere.
+      sendDnd(x, window_, atoms.drop, {from, 0, CurrentTime, 0, 0});
+      dropped = true;
+    }
+    finished = e.xclient.message_type == atoms.finished;
+  }
+  XDestroyWindow(x, source);
+  XSync(x, False);
+  return finished;
+}
+
 void ViewerProcess::rootPosition(int& x, int& y) const {
   Display* d = display_.x();
   ::Window child;

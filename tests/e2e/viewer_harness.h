@@ -90,6 +90,10 @@ class ViewerProcess {
   void movePointer(int x, int y);
   // What a window manager sends when the close box is clicked.
   void closeBox();
+  // Drags `uriList` (text/uri-list) from a window of the test's own and drops it on the middle
+  // of the client area, speaking XDND as a file manager does. True once the viewer says it
+  // has finished with the drop.
+  bool dropUriList(const std::string& uriList, double seconds = 10.0);
 
   // Where the client area's top-left corner is on the screen.
   void rootPosition(int& x, int& y) const;
