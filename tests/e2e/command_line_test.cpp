@@ -266,3 +266,29 @@ TEST(Drop, AFolderOpensInPlaceWithTheCameraAtTheStartAndABadDropKeepsTheScene) {
   EXPECT_EQ(upperHalfDifferences(shot, start), 0) << saveImage(shot, "drop-back-at-start");
   EXPECT_EQ(viewer.caption(), std::string(kCaption) + " - " + fs::path(program.path()).filename().string());
 }
+
+TEST(LogFile, GoesToTheStateFolderWhenTheProgramFolderIsReadOnly) {
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  TempDir program, state;
+  const std::string binary = program.file("texcoord-viewer");
+  fs::copy_file(VIEWER_BINARY, binary);
+  // Open to the unprivileged viewer: the program folder to read only, the state folder to write.
+  ASSERT_EQ(chmod(program.path().c_str(), 0555), 0);
+  ASSERT_EQ(chmod(state.path().c_str(), 0777), 0);
+  ViewerLaunch launch;
+  launch.env = {{"XDG_STATE_HOME", state.file("xdg")}, {"HOME", state.path()}};
+  launch.unprivileged = true;
+  ViewerProcess viewer(display, state.path(), binary, launch);
+  ASSERT_TRUE(viewer.waitForWindow(kStartSeconds)) << viewer.stderrText();
+  const std::string folder = fs::canonical(program.path()).string();
+  const std::string first = "Texture Lost: " + folder + "/wall.tga\r\n";
+  const std::string log =
+      waitForText(state.file("xdg/texcoord-viewer/Log.txt"), "Vertices.sng", kStartSeconds);
+  EXPECT_EQ(log.rfind(first, 0), 0u) << log;
+  EXPECT_NE(log.find("LoadScene(" + folder + "/Vertices.sng): file not found\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_FALSE(fs::exists(program.file("Log.txt")));
+  EXPECT_EQ(viewer.stderrText().find("not written"), std::string::npos) << viewer.stderrText();
+}

@@ -157,9 +157,9 @@ ViewerProcess::ViewerProcess(PrivateDisplay& display, const std::string& program
 }
 
 ViewerProcess::ViewerProcess(PrivateDisplay& display, const std::string& stderrFolder,
-                             const std::string& executable)
+                             const std::string& executable, const ViewerLaunch& launch)
     : display_(display), folder_(stderrFolder) {
-  start(executable);
+  start(executable, launch);
 }
 
 void ViewerProcess::start(const std::string& executable, const ViewerLaunch& launch) {

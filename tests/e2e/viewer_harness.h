@@ -63,7 +63,7 @@ class ViewerProcess {
   // Starts `executable` where it is (an installed viewer, or a link to one); its stderr goes
   // to stderrFolder/viewer.stderr.
   ViewerProcess(PrivateDisplay& display, const std::string& stderrFolder,
-                const std::string& executable);
+                const std::string& executable, const ViewerLaunch& launch = {});
   ~ViewerProcess();
   ViewerProcess(const ViewerProcess&) = delete;
   ViewerProcess& operator=(const ViewerProcess&) = delete;
