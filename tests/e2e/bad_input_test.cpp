@@ -159,6 +159,7 @@ TEST(BadInputViewer, MenuKeysWithNoItemHighlightedLeaveTheProgramRunning) {
     sleepSeconds(0.3);
     ASSERT_TRUE(viewer.running()) << viewer.stderrText();
     viewer.click(1, 250, 180);  // beside the menu: closes it
+    ASSERT_TRUE(viewer.waitForPopupClosed(kStartSeconds)) << "the menu stayed open";
     ASSERT_TRUE(viewer.noPopupFor(0.3));
   }
   viewer.tapKey(XK_Escape);

@@ -19,6 +19,9 @@ constexpr int kOverlayHeight = 25;
 
 // A held key moves the view within one nudge; a key that moves it the wrong way never gets there.
 constexpr int kMaxNudges = 8;
+// Frames between grabs of a view at rest: damped by about half a frame, a glide fades below a
+// pixel within a dozen frames.
+constexpr int kRestFrames = 10;
 
 bool inOverlay(const RgbImage& image, int x, int y) {
   return x >= image.width - kOverlayWidth && y >= image.height - kOverlayHeight;
@@ -118,12 +121,14 @@ class CameraWalk : public ::testing::Test {
     ASSERT_TRUE(startOnDefaultScene(display, folder.path(), viewer, why)) << why;
   }
 
-  // The window once the camera has come to rest: three grabs in a row alike.
+  // The window once the camera has come to rest: three grabs in a row alike, with frames
+  // presented between them.
   RgbImage settled() {
+    EXPECT_TRUE(viewer->waitForFrameAfterInput()) << "no frame after the input";
     RgbImage last = viewer->grab();
     int alike = 0;
     for (int i = 0; i < 100 && alike < 2; ++i) {
-      sleepSeconds(0.1);
+      if (!viewer->waitForFrames(kRestFrames)) break;
       RgbImage next = viewer->grab();
       alike = sameOutsideOverlay(last, next) ? alike + 1 : 0;
       last = std::move(next);

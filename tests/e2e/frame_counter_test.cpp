@@ -115,7 +115,8 @@ TEST(FrameCounterOff, NothingIsPublishedUnlessTheEnvironmentAsks) {
   // Drawn frames, but no count: the window shows the scene while the property stays away.
   ASSERT_TRUE(viewer.waitForPixelsOtherThan({0, 0, 0}, 1000, kWait));
   EXPECT_EQ(viewer.framesPresented(), 0);
-  EXPECT_FALSE(viewer.waitForFrames(1, kQuiet));
+  sleepSeconds(kQuiet);
+  EXPECT_EQ(viewer.framesPresented(), 0);
   EXPECT_TRUE(viewer.running());
 }
 

@@ -79,7 +79,7 @@ TEST(Tools, ImportedObjSceneIsDrawnWithItsTextures) {
   RgbImage shot;
   ASSERT_TRUE(viewer.waitForPixelsOtherThan(kClearColour, 1000, 10.0, &shot));
   // Let a few frames pass so the grab shows a finished frame.
-  sleepSeconds(0.3);
+  ASSERT_TRUE(viewer.waitForFrames(3)) << viewer.stderrText();
   shot = viewer.grab();
   const int area = shot.width * shot.height;
   const int bricks = countPixels(shot, brickRed), stone = countPixels(shot, stoneGreen);

@@ -16,10 +16,12 @@ namespace {
 using Popup = ViewerProcess::Popup;
 
 constexpr int kLeft = 1, kMiddle = 2, kRight = 3;  // X button numbers
-constexpr double kWait = 10.0;   // seconds for something that must happen
+constexpr double kWait = 30.0;                     // seconds for something that must happen
 constexpr double kQuiet = 0.5;   // seconds in which something must not happen
 constexpr int kMenuItems = 2;    // "&Lighting", then "Wireframe"
 constexpr int kLighting = 0, kWireframe = 1;
+constexpr int kGlideFrames = 40;  // frames in which a released camera surely comes to rest
+constexpr int kWalkFrames = 5;    // frames in which a held key surely moves the camera on
 // Pictures of the same view agree on sky or scene at nearly every pixel; the rest is edges
 // and the frame-rate text.
 constexpr double kSameView = 0.97;
@@ -273,6 +275,8 @@ TEST_F(ViewMenuTest, RightClickOpensTheMenuAtThePointerAndEscapeClosesItUnchange
   viewer->tapKey(XK_Escape);
   EXPECT_TRUE(waitForMenuClosed());
   sleepSeconds(kQuiet);
+  // Frames drawn after the Escape went in: the loop goes on.
+  EXPECT_TRUE(viewer->waitForFrameAfterInput(kWait)) << "no frame after the menu closed";
   ASSERT_TRUE(viewer->running()) << "Escape in the menu ended the viewer";
   EXPECT_GT(sameShare(start, steady("closed")), kSameView);
 
@@ -333,6 +337,8 @@ TEST_F(ViewMenuTest, LightingShadesTheSceneAndItsAccessKeyTurnsItOff) {
 TEST_F(ViewMenuTest, LeftAndMiddleClicksOpenNothing) {
   for (const int button : {kLeft, kMiddle}) {
     viewer->click(button, 100, 80);
+    // A pop-up would hold the frame loop: frames after the click show it was taken in.
+    EXPECT_TRUE(viewer->waitForFrameAfterInput(kWait)) << "button " << button << " held the loop";
     EXPECT_TRUE(viewer->noPopupFor(kQuiet)) << "button " << button << " opened a pop-up";
   }
   EXPECT_GT(sameShare(start, steady("after_clicks")), kSameView);
@@ -426,8 +432,11 @@ TEST_F(ViewMenuTest, AKeyReleasedWhileTheMenuIsOpenDoesNotStayDown) {
 
   // Released, the camera glides to a stop within a few dozen frames; held, it walks on.
   sleepSeconds(kQuiet);
+  ASSERT_TRUE(viewer->waitForFrameAfterInput(kWait));
+  ASSERT_TRUE(viewer->waitForFrames(kGlideFrames, kWait));
   const RgbImage first = viewer->grab();
   sleepSeconds(0.2);
+  ASSERT_TRUE(viewer->waitForFrames(kWalkFrames, kWait));
   const RgbImage second = viewer->grab();
   keep(first, "first");
   keep(second, "second");

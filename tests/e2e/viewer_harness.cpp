@@ -164,6 +164,8 @@ ViewerProcess::ViewerProcess(PrivateDisplay& display, const std::string& stderrF
 
 void ViewerProcess::start(const std::string& executable, const ViewerLaunch& launch) {
   const std::string errPath = (fs::path(folder_) / "viewer.stderr").string();
+  const char* counting = std::getenv(platform::kFrameCounterVariable);
+  countsFrames_ = !counting || std::strcmp(counting, "1") == 0;
   startedAt_ = now();
   pid_ = fork();
   if (pid_ == 0) {
@@ -488,6 +490,16 @@ bool ViewerProcess::noPopupFor(double seconds) const {
   return true;
 }
 
+bool ViewerProcess::waitForPopupClosed(double seconds) {
+  const double deadline = now() + seconds;
+  Popup found;
+  while (findPopup(found)) {
+    if (now() >= deadline || !running()) return false;
+    sleepSeconds(0.02);
+  }
+  return waitForFrames(1, deadline - now());
+}
+
 namespace {
 
 RgbImage readImage(Display* d, ::Window from, int left, int top, int w, int h) {
@@ -546,6 +558,7 @@ long ViewerProcess::framesPresented() const {
 }
 
 bool ViewerProcess::waitForFrames(int frames, double seconds) {
+  if (!countsFrames_) return false;
   const double deadline = now() + seconds;
   const long target = framesPresented() + frames;
   while (framesPresented() < target) {
@@ -578,6 +591,7 @@ bool ViewerProcess::waitForSteadyImage(double seconds, RgbImage& image, int widt
 bool ViewerProcess::waitForPixelsOtherThan(RgbImage::Pixel colour, int pixels, double seconds,
                                            RgbImage* last) {
   const double deadline = now() + seconds;
+  if (countsFrames_ && framesPresented() == 0 && !waitForFrames(1, seconds)) return false;
   RgbImage image;
   do {
     image = grab();

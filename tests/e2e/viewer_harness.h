@@ -114,6 +114,8 @@ class ViewerProcess {
   bool waitForPopup(double seconds, Popup* popup = nullptr) const;
   // True once no pop-up has been mapped for the whole of `seconds`.
   bool noPopupFor(double seconds) const;
+  // Waits until no pop-up is mapped and the frame loop has presented a frame after that.
+  bool waitForPopupClosed(double seconds = kLastResortSeconds);
 
   // The window's client area as it is on screen now.
   RgbImage grab() const;
@@ -123,7 +125,7 @@ class ViewerProcess {
   // 0 before the first.
   long framesPresented() const;
   // Waits until `frames` more frames than now have been presented; false when the viewer
-  // ends or the time runs out first.
+  // ends or the time runs out first, and at once when the test switched the count off.
   bool waitForFrames(int frames, double seconds = kLastResortSeconds);
   // Waits until a frame drawn after the viewer took in every input sent so far (keys, clicks,
   // resizes) has been presented.
@@ -138,7 +140,8 @@ class ViewerProcess {
   // presented frame between them are the same and, when given, of the given size; the last
   // grab goes to `image`.
   bool waitForSteadyImage(double seconds, RgbImage& image, int width = 0, int height = 0);
-  // Grabs until at least `pixels` differ from `colour`, or the time runs out.
+  // Grabs until at least `pixels` differ from `colour`, or the time runs out. Only grabs made
+  // after the first presented frame count: an undrawn window is black, not the clear colour.
   bool waitForPixelsOtherThan(RgbImage::Pixel colour, int pixels, double seconds,
                               RgbImage* last = nullptr);
 
@@ -163,6 +166,7 @@ class ViewerProcess {
   double startedAt_ = 0.0;
   ::Window window_ = 0;
   bool exited_ = false;
+  bool countsFrames_ = true;  // false when the test switched the frame counter off
   int status_ = 0;
 };
 

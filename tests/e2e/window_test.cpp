@@ -17,6 +17,8 @@ constexpr const char* kCaption = "Kessu Ejemplo 3 (Texture Coord Array)";
 constexpr int kClientWidth = 312, kClientHeight = 213;
 constexpr double kStartSeconds = 15.0;
 constexpr double kExitSeconds = 10.0;
+// Frames in which a camera set moving would glide far enough to show.
+constexpr int kGlideFrames = 30;
 
 // The frame-rate text sits in the bottom-right corner and changes as the rate does; the
 // comparisons here are about the scene, so that corner is painted over first.
@@ -154,10 +156,14 @@ TEST_F(ViewerOnDefaultScene, CloseBoxEndsTheProgramWithStatusZero) {
 
 TEST_F(ViewerOnDefaultScene, UnboundKeysChangeNothing) {
   sleepSeconds(0.3);
+  ASSERT_TRUE(viewer->waitForFrameAfterInput());
   const RgbImage before = withoutOverlay(viewer->grab());
   for (KeySym key : {XK_x, XK_F5, XK_Tab, XK_Return, XK_space, XK_1, XK_Shift_L, XK_KP_Multiply})
     viewer->tapKey(key);
   sleepSeconds(0.5);
+  // Frames drawn after the keys, and enough of them for a glide they started to show.
+  ASSERT_TRUE(viewer->waitForFrameAfterInput()) << viewer->stderrText();
+  ASSERT_TRUE(viewer->waitForFrames(kGlideFrames)) << viewer->stderrText();
   ASSERT_TRUE(viewer->running()) << viewer->stderrText();
   const RgbImage after = withoutOverlay(viewer->grab());
   EXPECT_EQ(differingPixels(before, after), 0)
@@ -168,9 +174,12 @@ TEST_F(ViewerOnDefaultScene, UnboundKeysChangeNothing) {
   viewer->pressKey(XK_Shift_L);
   viewer->pressKey(XK_w);
   sleepSeconds(0.4);
+  // At least one frame saw W held, with the 0.4 s as its interval however slow the frames are.
+  ASSERT_TRUE(viewer->waitForFrameAfterInput());
   viewer->releaseKey(XK_w);
   viewer->releaseKey(XK_Shift_L);
   sleepSeconds(0.5);
+  ASSERT_TRUE(viewer->waitForFrameAfterInput());
   const RgbImage moved = withoutOverlay(viewer->grab());
   EXPECT_GT(differingPixels(before, moved), 100) << saveImage(moved, "e2e_after_w");
 }
