@@ -86,10 +86,11 @@ int32_t loadTextureTGA(const std::string& filename, const LogSink& writeLog) {
       judgeTextureFile(filename, readTextureFile(filename, limits), limits);
   for (const std::string& line : verdict.log) writeLog(line);
   if (verdict.parse.outcome != TgaOutcome::kImage) return 0;
-  return uploadTexture(verdict.parse.image, writeLog);
+  return uploadTexture(verdict.parse.image, writeLog, filename);
 }
 
-int32_t uploadTexture(const TextureImage& image, const LogSink& writeLog) {
+int32_t uploadTexture(const TextureImage& image, const LogSink& writeLog,
+                      const std::string& filename) {
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
@@ -111,7 +112,14 @@ int32_t uploadTexture(const TextureImage& image, const LogSink& writeLog) {
       gluBuild2DMipmaps(GL_TEXTURE_2D, static_cast<GLint>(image.internalFormat), image.width,
                         image.height, image.pixelFormat, GL_UNSIGNED_BYTE, image.pixels.data());
   glPopClientAttrib();
-  if (built != 0) writeLog("Error gluBuild2DMipmaps");
+  if (built != 0) {
+    writeLog("Error gluBuild2DMipmaps");
+    const GLubyte* why = gluErrorString(static_cast<GLenum>(built));
+    if (!filename.empty())
+      writeLog(failureLine(filename, "the mipmap build failed: " +
+                                         std::string(why ? reinterpret_cast<const char*>(why)
+                                                         : "error " + std::to_string(built))));
+  }
 
   return glIsTexture(name) ? static_cast<int32_t>(name) : 0;
 }

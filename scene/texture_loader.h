@@ -44,8 +44,10 @@ TextureVerdict judgeTextureFile(const std::string& path, const TextureFile& file
 int32_t loadTextureTGA(const std::string& filename, const LogSink& writeLog);
 
 // Uploads a parsed image to a new texture, reporting a failed mipmap build through
-// `writeLog`. Returns the texture's name, or 0 when GL made no texture object.
-int32_t uploadTexture(const TextureImage& image, const LogSink& writeLog);
+// `writeLog`, with a second line naming `filename` and GLU's reason when it is given.
+// Returns the texture's name, or 0 when GL made no texture object.
+int32_t uploadTexture(const TextureImage& image, const LogSink& writeLog,
+                      const std::string& filename = {});
 
 // The limits for images on the current GL context.
 TgaLimits glTextureLimits();

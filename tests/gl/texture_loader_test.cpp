@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -243,6 +244,13 @@ TEST(TextureUpload, AFailedMipmapBuildIsLoggedAndKeepsTheTexture) {
   const int32_t name = uploadTexture(image, log.sink());
   EXPECT_NE(name, 0);
   EXPECT_EQ(log.lines, std::vector<std::string>{"Error gluBuild2DMipmaps"});
+  // With the file named, a second line says which file and why.
+  RecordedLog named;
+  EXPECT_NE(uploadTexture(image, named.sink(), "/scene/wall.tga"), 0);
+  const std::string why = reinterpret_cast<const char*>(gluErrorString(GLU_INVALID_ENUM));
+  EXPECT_EQ(named.lines, (std::vector<std::string>{
+                             "Error gluBuild2DMipmaps",
+                             "LoadTextureTGA(/scene/wall.tga): the mipmap build failed: " + why}));
   glGetError();
 }
 
