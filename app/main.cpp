@@ -35,8 +35,11 @@ int main(int argc, char** argv) {
   std::string name;
   if (!line.path.empty()) {
     std::string problem;
+    const LogSink toStderr = [](const std::string& message) {
+      std::fprintf(stderr, "texcoord-viewer: %s\n", message.c_str());
+    };
     if (!sceneSourceForPath(line.path, form->sceneSource, problem) ||
-        !form->sceneSource.open(problem)) {
+        !form->sceneSource.open(problem, toStderr)) {
       std::fprintf(stderr, "texcoord-viewer: %s\n", problem.c_str());
       return kExitFailed;
     }

@@ -1,6 +1,5 @@
 #include "app/model_scene.h"
 
-#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -21,8 +20,8 @@ struct ImportedModel {
 ImportModelFunction loadImporter(const std::string& moduleFolder, std::string& error) {
   void* module = platform::openModule(platform::joinPath(moduleFolder, kImportModuleFile), error);
   if (!module) return nullptr;
-  auto abi = reinterpret_cast<ImportAbiFunction>(
-      platform::moduleSymbol(module, kImportAbiSymbol, error));
+  auto abi =
+      reinterpret_cast<ImportAbiFunction>(platform::moduleSymbol(module, kImportAbiSymbol, error));
   auto import = reinterpret_cast<ImportModelFunction>(
       platform::moduleSymbol(module, kImportModelSymbol, error));
   if (!abi || !import) return nullptr;
@@ -42,7 +41,9 @@ bool importInto(ImportedModel& model, std::string& problem, const LogSink& log) 
   }
   ImportResult result;
   import(model.path.c_str(), &result);
-  for (const std::string& warning : result.warnings) log("warning: " + warning);
+  // assimp also logs the reason it gives up, which the problem line says already.
+  for (const std::string& warning : result.warnings)
+    if (result.ok || warning != result.error) log("warning: " + warning);
   if (!result.ok) {
     problem = result.error;
     return false;
@@ -67,13 +68,9 @@ SceneSource modelScene(const std::string& path, const std::string& moduleFolder)
   source.open = [model](std::string& problem, const LogSink& log) {
     return importInto(*model, problem, log);
   };
-  source.textureSlots = [model] {
-    int slots = 0;
-    for (const SlotImage& image : model->result.images) slots = std::max(slots, image.slot + 1);
-    return slots;
-  };
-  source.loadTexture = [model](int slot, const LogSink& log) {
-    return modelTexture(*model, slot, log);
+  source.loadTextures = [model](const std::vector<int32_t>& slots,
+                                int32_t(&textures)[kTextureSlots], const LogSink& log) {
+    for (const int32_t slot : slots) textures[slot] = modelTexture(*model, slot, log);
   };
   source.loadGeometry = [model](std::string& problem) {
     SceneGeometry geometry = std::move(model->result.geometry);

@@ -8,7 +8,7 @@
 
 bool frmMain::replaceScene(SceneSource source, bool toStart) {
   std::string problem;
-  if (!source.open(problem)) {
+  if (!source.open(problem, [this](const std::string& line) { writeLog(line); })) {
     writeLog(problem + "; the scene shown stays");
     return false;
   }

@@ -1,6 +1,7 @@
 #include "app/scene_path.h"
 
 #include "app/frmMain.h"
+#include "app/model_scene.h"
 #include "platform/files.h"
 
 namespace {
@@ -27,8 +28,8 @@ bool sceneSourceForPath(const std::string& path, SceneSource& source, std::strin
       source = folderScene(path);
       return true;
     case platform::PathKind::kFile:
-      problem = path + ": not a scene folder, and this viewer has no model importer";
-      return false;
+      source = modelScene(path, platform::programFolder());
+      return true;
     case platform::PathKind::kUnusable:
       break;
   }

@@ -5,8 +5,9 @@
 
 #include "scene/scene_source.h"
 
-// The source for `path`: a folder's scene files, or a model file through the importer. False
-// with the reason in `problem` (naming the path) when there is nothing there to open.
+// The source for `path`: a folder's scene files, or a model file through the importer module in
+// the program folder. False with the reason in `problem` (naming the path) when there is
+// nothing there to open.
 bool sceneSourceForPath(const std::string& path, SceneSource& source, std::string& problem);
 
 // The name a path shows in the caption: its last component. For ".", ".." and "/" the last

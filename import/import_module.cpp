@@ -3,7 +3,9 @@
 
 extern "C" {
 
-__attribute__((visibility("default"))) int texcoordImportAbi() { return kImportModuleAbi; }
+__attribute__((visibility("default"))) int texcoordImportAbi() {
+  return kImportModuleAbi;
+}
 
 __attribute__((visibility("default"))) void texcoordImportModel(const char* path,
                                                                 ImportResult* result) {

@@ -5,7 +5,7 @@
 
 SceneSource folderScene(const std::string& folder) {
   SceneSource source;
-  source.open = [folder](std::string& problem) {
+  source.open = [folder](std::string& problem, const LogSink&) {
     std::string why;
     if (platform::inspectPath(folder, why) == platform::PathKind::kFolder) return true;
     problem = "Open(" + folder + "): " + (why.empty() ? "not a folder" : why);

@@ -13,8 +13,9 @@
 
 struct SceneSource {
   // Gets the scene ready to load: reads a model, or checks that a folder can be read. False
-  // with the log line in `problem` when it cannot; the scene shown so far stays.
-  std::function<bool(std::string& problem)> open;
+  // with the log line in `problem` when it cannot; the scene shown so far stays. Warnings (a
+  // model's missing image) go to `log`.
+  std::function<bool(std::string& problem, const LogSink& log)> open;
   // Loads the texture of each slot in `slots`, in that order, into `textures[slot]` (0 when it
   // has none); problems go to `log`. Needs a current GL context and a successful open.
   std::function<void(const std::vector<int32_t>& slots, int32_t (&textures)[kTextureSlots],

@@ -11,6 +11,7 @@ need() {
 }
 need ' ./usr/lib/texcoord-viewer/texcoord-viewer$'
 need ' ./usr/lib/texcoord-viewer/texcoord-scene$'
+need ' ./usr/lib/texcoord-viewer/texcoord-import.so$'
 for f in Vertices.sng Normals.sng Colors.sng TexCoords.sng TextureId.sng wall.tga ground.tga roof.tga; do
   need " ./usr/lib/texcoord-viewer/$f\$"
 done

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,13 +92,14 @@ int countNear(const RgbImage& image, RgbImage::Pixel colour) {
   return image.width * image.height - image.countDifferent(colour, 8);
 }
 
-// Grabs until most of the window is `colour`; the last grab goes to `shot`.
+// Grabs until `pixels` of the window (by default nearly all) are `colour`; the last grab goes
+// to `shot`.
 bool waitForColour(ViewerProcess& viewer, RgbImage::Pixel colour, RgbImage& shot,
-                   double seconds = kStartSeconds) {
-  const double deadline = steadySeconds() + seconds;
+                   int pixels = kMostOfTheWindow) {
+  const double deadline = steadySeconds() + kStartSeconds;
   while (steadySeconds() < deadline) {
     shot = viewer.grab();
-    if (shot.width > 0 && countNear(shot, colour) >= kMostOfTheWindow) return true;
+    if (shot.width > 0 && countNear(shot, colour) >= pixels) return true;
     sleepSeconds(0.05);
   }
   return false;
@@ -291,4 +293,82 @@ TEST(LogFile, GoesToTheStateFolderWhenTheProgramFolderIsReadOnly) {
       << log;
   EXPECT_FALSE(fs::exists(program.file("Log.txt")));
   EXPECT_EQ(viewer.stderrText().find("not written"), std::string::npos) << viewer.stderrText();
+}
+
+namespace {
+
+// A cube in Wavefront OBJ of one material whose colour is `kd` (r g b), with its MTL file.
+void writeColouredCube(const TempDir& dir, const std::string& name, const std::string& kd) {
+  const std::string obj = "mtllib " + name +
+                          ".mtl\nusemtl paint\n"
+                          "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\n"
+                          "v -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+                          "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 5 8 4 1\n";
+  const std::string mtl = "newmtl paint\nKd " + kd + "\n";
+  dir.write(name + ".obj", obj.data(), obj.size());
+  dir.write(name + ".mtl", mtl.data(), mtl.size());
+}
+
+// A model standing in front of the camera covers a good part of the default window.
+constexpr int kModelPixels = 2000;
+
+std::vector<std::string> filesIn(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST(ModelFile, GivenAsPathItIsShownAndADroppedModelTakesItsPlace) {
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  TempDir program, models;
+  writeColouredCube(models, "red", "1 0 0");
+  writeColouredCube(models, "green", "0 1 0");
+  ViewerLaunch launch;
+  launch.args = {models.file("red.obj")};
+  ViewerProcess viewer(display, program.path(), launch);
+  ASSERT_TRUE(viewer.waitForWindow(kStartSeconds)) << viewer.stderrText();
+  RgbImage shot;
+  EXPECT_TRUE(waitForColour(viewer, kRed, shot, kModelPixels)) << saveImage(shot, "model-red");
+  EXPECT_EQ(viewer.caption(), std::string(kCaption) + " - red.obj");
+
+  ASSERT_TRUE(viewer.dropUriList(fileUri(models.file("green.obj"))));
+  EXPECT_TRUE(waitForColour(viewer, kGreen, shot, kModelPixels)) << saveImage(shot, "model-green");
+  EXPECT_LT(countNear(shot, kRed), 10) << saveImage(shot, "model-green");
+  EXPECT_EQ(viewer.caption(), std::string(kCaption) + " - green.obj");
+
+  // The models are read in memory: nothing is written beside them.
+  EXPECT_EQ(filesIn(models),
+            (std::vector<std::string>{"green.mtl", "green.obj", "red.mtl", "red.obj"}));
+  EXPECT_TRUE(viewer.running());
+}
+
+TEST(ModelFile, OneThatCannotBeReadEndsTheStartWithItsNameAndADropOfItKeepsTheScene) {
+  TempDir models;
+  models.write("broken.gltf", std::vector<uint8_t>{'{'});
+  const Finished run = runWithoutDisplay({models.file("broken.gltf")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(std::regex_match(
+      run.err, std::regex("texcoord-viewer: " + models.file("broken.gltf") + ": [^\n]+\n")))
+      << run.err;
+
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  TempDir program;
+  writeWallScene(program.path(), kRedBgr);
+  ViewerProcess viewer(display, program.path());
+  ASSERT_TRUE(viewer.waitForWindow(kStartSeconds));
+  RgbImage shot;
+  ASSERT_TRUE(waitForColour(viewer, kRed, shot));
+  ASSERT_TRUE(viewer.dropUriList(fileUri(models.file("broken.gltf"))));
+  const std::string log =
+      waitForText(program.file("Log.txt"), "the scene shown stays", kStartSeconds);
+  EXPECT_EQ(log.rfind(models.file("broken.gltf") + ": ", 0), 0u) << log;
+  EXPECT_NE(log.find("; the scene shown stays\r\n"), std::string::npos) << log;
+  EXPECT_TRUE(waitForColour(viewer, kRed, shot)) << saveImage(shot, "model-broken-drop");
+  EXPECT_EQ(viewer.caption(), kCaption);
 }

@@ -153,6 +153,9 @@ ViewerProcess::ViewerProcess(PrivateDisplay& display, const std::string& program
     ADD_FAILURE() << "cannot copy the viewer: " << err.message();
     return;
   }
+  // The importer module the viewer loads from its folder when it opens a model file.
+  fs::create_symlink(IMPORT_MODULE, fs::path(programFolder) / fs::path(IMPORT_MODULE).filename(),
+                     err);
   start(binary.string(), launch);
 }
 
