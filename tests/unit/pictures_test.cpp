@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -52,6 +53,30 @@ class ScopedEnv {
   const char* name_;
   std::optional<std::string> old_;
 };
+
+constexpr uid_t kNobody = 65534;
+
+// platform::picturesFolder() as the user `uid` finds it, asked in a child process.
+std::string picturesFolderAs(uid_t uid) {
+  int fds[2];
+  if (pipe(fds) != 0) return "(no pipe)";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    if (setgid(uid) != 0 || setuid(uid) != 0) _exit(1);
+    const std::string folder = platform::picturesFolder();
+    const ssize_t put = write(fds[1], folder.data(), folder.size());
+    _exit(put == static_cast<ssize_t>(folder.size()) ? 0 : 1);
+  }
+  close(fds[1]);
+  std::string answer;
+  char buffer[256];
+  for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, got);
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? answer : "(the child failed)";
+}
 
 }  // namespace
 
@@ -140,17 +165,27 @@ TEST(UserDirs, PicturesFolderIsTheConfiguredFolderOnlyWhenItCanBeWritten) {
   }
 }
 
-TEST(UserDirs, ReadOnlyPicturesFolderFallsBackToHome) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes to read-only folders";
+TEST(UserDirs, APicturesFolderTheUserCannotWriteFallsBackToHome) {
   TempDir home;
   fs::create_directories(home.file(".config"));
   fs::create_directories(home.file("Pictures"));
   const std::string line = "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n";
   home.write(".config/user-dirs.dirs", line.data(), line.size());
-  fs::permissions(home.file("Pictures"), fs::perms::owner_read | fs::perms::owner_exec);
   const ScopedEnv homeVar("HOME", home.path());
   const ScopedEnv configVar("XDG_CONFIG_HOME", std::nullopt);
-  EXPECT_EQ(platform::picturesFolder(), home.path());
+  const bool root = geteuid() == 0;
+  // Root writes anywhere, so as root the folder is asked about as nobody, who owns only home.
+  if (root) {
+    fs::permissions(home.path(),
+                    fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
+    ASSERT_EQ(chown(home.path().c_str(), kNobody, kNobody), 0);
+    EXPECT_EQ(picturesFolderAs(kNobody), home.path()) << "Pictures belongs to root";
+    ASSERT_EQ(chown(home.file("Pictures").c_str(), kNobody, kNobody), 0);
+    EXPECT_EQ(picturesFolderAs(kNobody), home.file("Pictures")) << "now nobody's own";
+  } else {
+    fs::permissions(home.file("Pictures"), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(platform::picturesFolder(), home.path());
+  }
 }
 
 TEST(WriteFile, NewFilesNeverReplaceUnlessAsked) {
