@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 // GLUT's font record, as freeglut lays it out and exports it.
@@ -99,6 +100,23 @@ void bitmapCharacter(unsigned char character) {
     case FontPath::kNone:
       break;
   }
+}
+
+int bitmapLength(const char* text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  if (fontPath == FontPath::kGlut) return glutBitmapLength(GLUT_BITMAP_HELVETICA_10, bytes);
+  if (fontPath == FontPath::kNone) return 0;
+  // As GLUT measures: the longest of the lines.
+  int longest = 0, line = 0;
+  for (const unsigned char* c = bytes; *c; ++c) {
+    if (*c == '\n') {
+      longest = std::max(longest, line);
+      line = 0;
+    } else {
+      line += fgFontHelvetica10.characters[*c][0];
+    }
+  }
+  return std::max(longest, line);
 }
 
 }  // namespace platform

@@ -18,4 +18,7 @@ bool initBitmapFontWithoutDisplay(std::string& failure);
 // position on by the glyph's width; nothing before one of the two inits has succeeded.
 void bitmapCharacter(unsigned char character);
 
+// The width of `text`'s longest line in that font, in pixels; 0 before an init.
+int bitmapLength(const char* text);
+
 }  // namespace platform

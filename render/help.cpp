@@ -1,24 +1,23 @@
 #include "render/help.h"
 
-#include <GL/freeglut.h>
 #include <GL/gl.h>
 
 #include <algorithm>
 
+#include "platform/bitmap_font.h"
+
 namespace {
 
-void* const kHelpFont = GLUT_BITMAP_HELVETICA_10;
 constexpr int kBaselineAboveLineBottom = 3;  // room for descenders under each line's baseline
 
 int textWidth(const char* text) {
-  return glutBitmapLength(kHelpFont, reinterpret_cast<const unsigned char*>(text));
+  return platform::bitmapLength(text);
 }
 
 void drawText(int x, int baseline, const char* text) {
   // Pixel centres, so the glyphs land on whole pixels.
   glRasterPos2f(x + 0.5f, baseline + 0.5f);
-  for (const char* c = text; *c; ++c)
-    glutBitmapCharacter(kHelpFont, static_cast<unsigned char>(*c));
+  for (const char* c = text; *c; ++c) platform::bitmapCharacter(static_cast<unsigned char>(*c));
 }
 
 // A pixel grid over the viewport, y growing downwards, on both matrix stacks.

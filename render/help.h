@@ -14,6 +14,7 @@ inline constexpr HelpLine kHelpLines[] = {
     {"left drag", "turn and look"},
     {"wheel", "walk forward / back"},
     {"Home", "back to the start"},
+    {"F12", "save the picture as a PNG"},
     {"right button", "menu: lighting, wireframe"},
     {"H, F1", "show / hide this help"},
     {"Escape", "quit"},
@@ -37,5 +38,5 @@ HelpBox helpBox(int keysWidth, int actionsWidth);
 
 // Draws the panel in GLUT's 10-point Helvetica on a dark translucent box, unlit, filled and
 // unculled whatever the scene set. Leaves every matrix and all GL state as it found them.
-// GLUT's fonts must be ready (platform::initBitmapFont).
+// The font must be ready (platform::initBitmapFont or initBitmapFontWithoutDisplay).
 void drawHelp();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/bitmap_font.h"
 #include "render/overlay.h"
@@ -42,6 +43,14 @@ RgbImage drawSampleText(const OffscreenContext& ctx) {
   return ctx.readPixels();
 }
 
+// Widths of a few texts, a two-line one among them, in the current font.
+std::vector<int> sampleLengths() {
+  std::vector<int> lengths;
+  for (const char* text : {"fps 0.0", "Up, W / Down, S", "walk\nforward / back", "", "x\n"})
+    lengths.push_back(platform::bitmapLength(text));
+  return lengths;
+}
+
 }  // namespace
 
 TEST(BitmapFont, WithoutADisplayEveryGlyphIsDrawnAsGlutDrawsIt) {
@@ -50,9 +59,14 @@ TEST(BitmapFont, WithoutADisplayEveryGlyphIsDrawnAsGlutDrawsIt) {
   std::string failure;
   ASSERT_TRUE(platform::initBitmapFont(failure)) << failure;
   const RgbImage glut = drawSampleText(ctx);
+  const std::vector<int> glutLengths = sampleLengths();
   ASSERT_TRUE(platform::initBitmapFontWithoutDisplay(failure)) << failure;
   const RgbImage table = drawSampleText(ctx);
+  const std::vector<int> tableLengths = sampleLengths();
   ASSERT_TRUE(platform::initBitmapFont(failure)) << failure;  // back to GLUT for what follows
+
+  EXPECT_EQ(tableLengths, glutLengths);
+  EXPECT_GT(glutLengths[0], 20) << "fps 0.0 has a width";
 
   EXPECT_GT(glut.countDifferent({26, 51, 128}, 0), 1000) << saveImage(glut, "font_glut");
   EXPECT_EQ(table.rgb, glut.rgb) << saveImage(table, "font_table") << " "
