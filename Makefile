@@ -8,7 +8,7 @@ PREFIX  ?= /usr/local
 # The programs and the default scene; the tests and benchmarks are built by `make test`.
 PROGRAMS := texcoord-viewer texcoord-scene default_scene
 
-.PHONY: all deps test-deps configure build run test bench sanitize fuzz install package clean
+.PHONY: all deps test-deps configure build run screenshot test bench sanitize fuzz install package clean
 
 all: build
 
@@ -28,6 +28,10 @@ build: configure
 
 run: build
 	$(BUILD)/bin/texcoord-viewer
+
+# The README's picture: the default scene's first frame, drawn with no display.
+screenshot: build
+	env -u DISPLAY $(BUILD)/bin/texcoord-viewer --output docs/screenshot.png
 
 test: test-deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(TYPE) -DBUILD_TESTING=ON >/dev/null

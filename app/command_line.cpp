@@ -12,6 +12,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kSizeOption = "--size";
+constexpr const char* kOutputOption = "--output";
 
 // A side of the client area: decimal digits only, 1 to kMaxClientSide.
 bool parseSide(const char* first, const char* last, int& side) {
@@ -38,6 +39,24 @@ bool takeSize(CommandLine& line, const std::string& text) {
   return false;
 }
 
+enum class OptionValue { kOtherArgument, kMissing, kGiven };
+
+// The value of `option` when args[i] is that option: the next argument (i moves past it), or
+// what follows "option=".
+OptionValue optionValue(const std::vector<std::string>& args, size_t& i, const char* option,
+                        std::string& value) {
+  const std::string& arg = args[i];
+  const std::string withEquals = std::string(option) + "=";
+  if (arg.rfind(withEquals, 0) == 0) {
+    value = arg.substr(withEquals.size());
+    return OptionValue::kGiven;
+  }
+  if (arg != option) return OptionValue::kOtherArgument;
+  if (i + 1 == args.size()) return OptionValue::kMissing;
+  value = args[++i];
+  return OptionValue::kGiven;
+}
+
 }  // namespace
 
 bool parseClientSize(const std::string& text, int& width, int& height) {
@@ -58,6 +77,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, int defaultWi
   line.clientWidth = defaultWidth;
   line.clientHeight = defaultHeight;
   bool optionsEnded = false;
+  std::string value;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
@@ -73,11 +93,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, int defaultWi
     } else if (arg == "--version") {
       line.action = CommandAction::kVersion;
       return line;
-    } else if (arg == kSizeOption) {
-      if (i + 1 == args.size()) return badUsage(line, "--size needs a value WxH");
-      if (!takeSize(line, args[++i])) return line;
-    } else if (arg.rfind(std::string(kSizeOption) + "=", 0) == 0) {
-      if (!takeSize(line, arg.substr(std::char_traits<char>::length(kSizeOption) + 1))) return line;
+    } else if (const auto size = optionValue(args, i, kSizeOption, value);
+               size != OptionValue::kOtherArgument) {
+      if (size == OptionValue::kMissing) return badUsage(line, "--size needs a value WxH");
+      if (!takeSize(line, value)) return line;
+    } else if (const auto output = optionValue(args, i, kOutputOption, value);
+               output != OptionValue::kOtherArgument) {
+      if (output == OptionValue::kMissing || value.empty())
+        return badUsage(line, "--output needs a file name");
+      line.outputFile = value;
     } else {
       return badUsage(line, "unknown option '" + arg + "'");
     }
@@ -94,9 +118,10 @@ std::string usageText() {
          "the one in the folder that holds the program.\n"
          "\n"
          "options:\n"
-         "  --size WxH   client area in pixels (default 312x213)\n"
-         "  --help       print this help and exit\n"
-         "  --version    print the version and exit\n"
+         "  --size WxH          client area in pixels (default 312x213)\n"
+         "  --output FILE.png   draw the first frame into FILE.png and exit; needs no display\n"
+         "  --help              print this help and exit\n"
+         "  --version           print the version and exit\n"
          "\n"
          "keys:\n"
          "  Up/W, Down/S          walk forward, backward\n"
@@ -104,11 +129,13 @@ std::string usageText() {
          "  Q, Z                  look up, down\n"
          "  keypad -, keypad +    raise, lower the eye\n"
          "  F5                    reload the scene from disk\n"
+         "  F12                   save the frame as a PNG in the pictures folder\n"
          "  Escape                quit\n"
          "  right mouse button    menu: Lighting, Wireframe\n"
          "Drop a scene folder or a model file on the window to open it.\n"
          "\n"
-         "Exit status: 0 done, 1 PATH cannot be opened or no OpenGL, 2 bad usage.\n";
+         "Exit status: 0 done, 1 PATH cannot be opened, no OpenGL or FILE.png not written,\n"
+         "2 bad usage.\n";
 }
 
 std::string versionText() {

@@ -17,6 +17,7 @@ struct CommandLine {
   std::string path;     // a scene folder or a model file; empty for the program folder
   int clientWidth = 0;  // client area in pixels
   int clientHeight = 0;
+  std::string outputFile;  // --output: the PNG the first frame goes to, with no window; or empty
   std::string error;  // why the usage is bad, for kBadUsage
 };
 

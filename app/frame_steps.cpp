@@ -29,7 +29,8 @@ void frmMain::updateCamera() {
 void frmMain::prepareFpsText() {
   decimalPoint = platform::decimalSeparator();
   std::string failure;
-  fpsFontReady = platform::initBitmapFont(failure);
+  fpsFontReady = offscreen ? platform::initBitmapFontWithoutDisplay(failure)
+                           : platform::initBitmapFont(failure);
   if (!fpsFontReady)
     std::fprintf(stderr, "texcoord-viewer: %s; no frame rate shown\n", failure.c_str());
 }

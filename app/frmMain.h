@@ -7,6 +7,7 @@
 
 #include "frame/camera.h"
 #include "frame/timing.h"
+#include "platform/offscreen_surface.h"
 #include "platform/pixel_format.h"
 #include "platform/window.h"
 #include "scene/geometry.h"
@@ -20,10 +21,10 @@ inline constexpr int kClientWidth = 4680 / kTwipsPerPixel;   // 312
 inline constexpr int kClientHeight = 3195 / kTwipsPerPixel;  // 213
 
 inline constexpr int kKeyEscape = 27;
-inline constexpr int kKeyHome = 36;  // back to the start
-inline constexpr int kKeyScreenshot = 123;  // F12 saves the presented frame as a PNG
+inline constexpr int kKeyHome = 36;             // back to the start
+inline constexpr int kKeyScreenshot = 123;      // F12 saves the presented frame as a PNG
 inline constexpr int kKeyH = 72, kKeyF1 = 112;  // show or hide the help
-inline constexpr int kKeyF5 = 116;         // reloads the scene from disk
+inline constexpr int kKeyF5 = 116;              // reloads the scene from disk
 
 inline constexpr const char* kLogFile = "Log.txt";
 
@@ -40,6 +41,8 @@ struct frmMain {
   platform::RenderContext renderContext = nullptr;
   std::string programFolder;  // where the default scene and, when writable, the log live
   std::string logPath;        // the log file chosen at start-up; empty: the program folder's
+  // The framebuffer drawn into instead of the window when a picture is made with no display
+  platform::OffscreenSurface* offscreen = nullptr;
 
   // Right-click menu; its check marks are the only record of the two modes
   platform::Menu* mnuContextual = nullptr;
@@ -78,6 +81,10 @@ struct frmMain {
   // system cannot give a GL context; returns true only when it was entered already quitting.
   // Every other path ends the process.
   bool load(std::string& failure);
+  // Load for a picture with no display: the same start-up and first frame as the window's, drawn
+  // width x height into an offscreen surface and written to `outputFile` as a PNG. False with the
+  // reason when there is no GL context or the file cannot be written.
+  bool loadOffscreen(const std::string& outputFile, int width, int height, std::string& failure);
 
   // Event handlers, run inside dispatchEvents().
   void keyDown(int keyCode, int shift);

@@ -1,5 +1,5 @@
 // Entry point: reads the command line, connects to the window system, creates the main window
-// and raises Load.
+// and raises Load; with --output it draws the first frame into a PNG with no display instead.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -24,6 +24,16 @@ int answerWithoutWindow(const CommandLine& line) {
   return exitStatusFor(line.action);
 }
 
+// The picture with no display: one line and exit 1 on failure.
+int writeOutput(frmMain& form, const CommandLine& line) {
+  std::string failure;
+  if (!form.loadOffscreen(line.outputFile, line.clientWidth, line.clientHeight, failure)) {
+    std::fprintf(stderr, "texcoord-viewer: %s\n", failure.c_str());
+    return kExitFailed;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,6 +55,7 @@ int main(int argc, char** argv) {
     }
     name = sceneName(line.path, platform::resolvedPath(line.path));
   }
+  if (!line.outputFile.empty()) return writeOutput(*form, line);
 
   if (!platform::openDisplay()) {
     std::fprintf(stderr, "texcoord-viewer: cannot open display\n");

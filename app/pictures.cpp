@@ -70,3 +70,22 @@ void frmMain::saveScreenshot() {
                                           platform::localTime(), failure);
   writeLog(path.empty() ? "Screenshot not saved: " + failure : "Screenshot saved: " + path);
 }
+
+bool frmMain::loadOffscreen(const std::string& outputFile, int width, int height,
+                            std::string& failure) {
+  if (quitting) return true;
+  std::string reason;
+  offscreen = platform::createOffscreenSurface(width, height, reason);
+  if (!offscreen) {
+    failure = "no OpenGL context to draw " + outputFile + " in: " + reason;
+    return false;
+  }
+  // What showing the window does: the first resize, at the client size asked for.
+  applyClientSize(width, height, false);
+  startUp();
+  drawFrame();
+  const bool saved = savePicture(readFrame(width, height), outputFile, failure);
+  platform::destroyOffscreenSurface(offscreen);
+  offscreen = nullptr;
+  return saved;
+}

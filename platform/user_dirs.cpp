@@ -1,12 +1,11 @@
 #include "platform/user_dirs.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <vector>
 
+#include "platform/environment.h"
 #include "platform/files.h"
 
 namespace platform {
@@ -60,17 +59,6 @@ std::optional<std::string> expandHome(const ShellValue& value, const std::string
   return std::nullopt;
 }
 
-bool isWritableFolderAt(const std::string& folder) {
-  struct stat st;
-  if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  return ::access(folder.c_str(), W_OK | X_OK) == 0;
-}
-
-std::string environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
 }  // namespace
 
 std::optional<std::string> userDirFromConfig(const std::string& configText, const std::string& key,
@@ -92,7 +80,7 @@ std::optional<std::string> userDirFromConfig(const std::string& configText, cons
 }
 
 std::string homeFolder() {
-  const std::string home = environment("HOME");
+  const std::string home = environmentValue("HOME");
   if (!home.empty()) return home;
   const passwd* entry = ::getpwuid(::getuid());
   return entry && entry->pw_dir ? entry->pw_dir : "";
@@ -100,7 +88,7 @@ std::string homeFolder() {
 
 std::string picturesFolder() {
   const std::string home = homeFolder();
-  std::string config = environment("XDG_CONFIG_HOME");
+  std::string config = environmentValue("XDG_CONFIG_HOME");
   // A relative XDG_CONFIG_HOME is invalid and is ignored.
   if (config.empty() || config[0] != '/') config = joinPath(home, ".config");
   std::vector<char> text(kMaxConfigBytes);
@@ -108,7 +96,7 @@ std::string picturesFolder() {
   if (got > 0) {
     const auto pictures = userDirFromConfig(std::string(text.data(), static_cast<size_t>(got)),
                                             "XDG_PICTURES_DIR", home);
-    if (pictures && isWritableFolderAt(*pictures)) return *pictures;
+    if (pictures && isWritableFolder(*pictures)) return *pictures;
   }
   return home;
 }

@@ -1,7 +1,10 @@
-// Pictures out: F12 saves the presented frame.
-// gtest first: X11 defines macros (None, Bool) that clash with its names.
+// Pictures out: --output draws the first frame with no display, F12 saves the presented frame.
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -20,7 +23,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kStartSeconds = 10.0;
-constexpr int kTolerance = 2;  // per channel
+constexpr double kRunSeconds = 60.0;
+constexpr int kTolerance = 2;  // per channel, between two renderings by the same driver
+constexpr int kDefaultWidth = 312, kDefaultHeight = 213;
 // Longer than X's auto-repeat delay (660 ms by default), so a held key repeats.
 constexpr double kPastAutoRepeatSeconds = 1.2;
 
@@ -65,6 +70,58 @@ void makeProgramFolder(const TempDir& dir) {
   fs::copy_file(VIEWER_BINARY, dir.file("texcoord-viewer"));
 }
 
+ViewerLaunch launchWith(std::vector<std::string> args,
+                        std::vector<std::pair<std::string, std::string>> env = {},
+                        bool unprivileged = false) {
+  ViewerLaunch launch;
+  launch.args = std::move(args);
+  launch.env = std::move(env);
+  launch.unprivileged = unprivileged;
+  return launch;
+}
+
+struct Finished {
+  int status = -1;  // exit status, 128 + signal, or -1 when it did not end in time
+  std::string stderrText;
+};
+
+// Runs the viewer in `folder` as `launch` says, with no DISPLAY in its environment; waits for
+// it to end.
+Finished runWithoutDisplay(const TempDir& folder, const ViewerLaunch& launch) {
+  const std::string binary = folder.file("texcoord-viewer");
+  const std::string errPath = folder.file("run.stderr");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    unsetenv("DISPLAY");
+    for (const auto& [name, value] : launch.env) setenv(name.c_str(), value.c_str(), 1);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    if (launch.unprivileged && geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
+      _exit(126);
+    std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
+    for (const std::string& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  Finished done;
+  int raw = 0;
+  for (double waited = 0; waited < kRunSeconds; waited += 0.02) {
+    if (waitpid(pid, &raw, WNOHANG) == pid) {
+      done.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      break;
+    }
+    sleepSeconds(0.02);
+  }
+  if (done.status < 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  const std::vector<uint8_t> err = folder.read("run.stderr");
+  done.stderrText.assign(err.begin(), err.end());
+  return done;
+}
+
 // Grabs the window until it matches `expected` outside the read-out, or the time runs out;
 // returns the last grab.
 RgbImage waitForMatch(const ViewerProcess& viewer, const RgbImage& expected, int tolerance) {
@@ -77,20 +134,6 @@ RgbImage waitForMatch(const ViewerProcess& viewer, const RgbImage& expected, int
   return shot;
 }
 
-// Sets an environment variable for the life of the object (the viewer inherits it).
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? setenv(name, value->c_str(), 1) : unsetenv(name);
-  }
-  ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 std::vector<std::string> screenshotsIn(const std::string& folder) {
   std::vector<std::string> found;
   for (const auto& e : fs::directory_iterator(folder))
@@ -101,15 +144,99 @@ std::vector<std::string> screenshotsIn(const std::string& folder) {
 
 }  // namespace
 
+// Draws the first frame with --output and in a real window, both with `args` besides, and
+// checks the two pictures are the same but for the frame-rate digits.
+void expectOutputEqualsTheWindow(const TempDir& dir, const std::vector<std::string>& args,
+                                 int width, int height, const std::string& name) {
+  std::vector<std::string> outputArgs = {"--output", dir.file(name + ".png")};
+  outputArgs.insert(outputArgs.end(), args.begin(), args.end());
+  const Finished run = runWithoutDisplay(dir, launchWith(outputArgs));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_EQ(run.stderrText, "");
+  const RgbImage picture = loadPng(dir.file(name + ".png"));
+  ASSERT_EQ(picture.width, width);
+  ASSERT_EQ(picture.height, height);
+  EXPECT_GT(textPixelsInReadout(picture), 20) << "fps 0.0 " << saveImage(picture, name);
+
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  ViewerProcess viewer(display, dir.path(), launchWith(args));
+  ASSERT_TRUE(viewer.waitForWindow(kStartSeconds));
+  const RgbImage shot = waitForMatch(viewer, picture, kTolerance);
+  EXPECT_EQ(differencesOutsideReadout(shot, picture, kTolerance), 0)
+      << saveImage(shot, name + "_window") << " " << saveImage(picture, name);
+  EXPECT_GT(textPixelsInReadout(shot), 20) << saveImage(shot, name + "_window");
+}
+
+TEST(Pictures, OutputWithoutADisplayEqualsTheWindowsFrame) {
+  TempDir dir;
+  makeProgramFolder(dir);
+  expectOutputEqualsTheWindow(dir, {}, kDefaultWidth, kDefaultHeight, "output_default");
+}
+
+TEST(Pictures, OutputAtTheSizeAskedForOfASceneElsewhereEqualsTheWindowsFrame) {
+  TempDir dir, scene;
+  makeProgramFolder(dir);
+  std::string error;
+  // Three houses in a folder of their own, so the picture is not the program folder's scene.
+  ASSERT_TRUE(writeSceneFolder(generateVillage(3), scene.path(), error)) << error;
+  expectOutputEqualsTheWindow(dir, {"--size", "400x150", scene.path()}, 400, 150, "output_sized");
+}
+
+TEST(Pictures, OutputThatCannotBeWrittenIsOneLineAndExit1) {
+  TempDir dir;
+  makeProgramFolder(dir);
+  dir.write("plain-file", "x", 1);
+  fs::create_directories(dir.file("read-only"));
+  fs::permissions(dir.file("read-only"), fs::perms::owner_read | fs::perms::owner_exec);
+  // Root may write anywhere, so the viewer runs as nobody, who may write the program folder
+  // (where the log goes) but not the read-only folder in it.
+  fs::permissions(dir.path(), fs::perms::others_all, fs::perm_options::add);
+  struct Case {
+    std::string output;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {dir.file("no-such-folder/out.png"), "No such file or directory"},
+      {dir.file("plain-file/out.png"), "Not a directory"},
+      {dir.path(), "Is a directory"},
+      {dir.file("read-only/out.png"), "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    const Finished run = runWithoutDisplay(dir, launchWith({"--output", c.output}, {}, true));
+    EXPECT_EQ(run.status, 1) << c.output;
+    EXPECT_EQ(run.stderrText, "texcoord-viewer: cannot write " + c.output + ": " + c.reason + "\n");
+  }
+  EXPECT_TRUE(fs::is_empty(dir.file("read-only")));
+}
+
+TEST(Pictures, OutputWithNoGlContextIsOneLineAndExit1) {
+  TempDir dir;
+  makeProgramFolder(dir);
+  // No EGL vendor library, or no Mesa driver behind it.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/vendor.json"},
+      {"LIBGL_DRIVERS_PATH", "/nonexistent"}};
+  for (const auto& env : cases) {
+    const Finished run = runWithoutDisplay(dir, launchWith({"--output", dir.file("x.png")}, {env}));
+    EXPECT_EQ(run.status, 1) << env.first;
+    EXPECT_TRUE(std::regex_match(
+        run.stderrText,
+        std::regex("texcoord-viewer: no OpenGL context to draw .*/x\\.png in: [^\n]+\n")))
+        << env.first << ": " << run.stderrText;
+    EXPECT_FALSE(fs::exists(dir.file("x.png")));
+  }
+}
+
 // The viewer on a private display with HOME set to `home`, its first frame drawn.
 class F12 : public ::testing::Test {
  protected:
   void start(const std::string& home) {
     makeProgramFolder(dir_);
-    homeVar_.emplace("HOME", home);
-    configVar_.emplace("XDG_CONFIG_HOME", std::nullopt);
     ASSERT_TRUE(display_.ok());
-    viewer_ = std::make_unique<ViewerProcess>(display_, dir_.path());
+    // An empty XDG_CONFIG_HOME counts as unset: the user-dirs file is looked for in ~/.config.
+    const ViewerLaunch launch = launchWith({}, {{"HOME", home}, {"XDG_CONFIG_HOME", ""}});
+    viewer_ = std::make_unique<ViewerProcess>(display_, dir_.path(), launch);
     ASSERT_TRUE(viewer_->waitForWindow(kStartSeconds));
     ASSERT_TRUE(viewer_->waitForPixelsOtherThan(kClearColour, 1000, kStartSeconds));
   }
@@ -130,7 +257,6 @@ class F12 : public ::testing::Test {
 
   TempDir dir_;
   PrivateDisplay display_;
-  std::optional<ScopedEnv> homeVar_, configVar_;
   std::unique_ptr<ViewerProcess> viewer_;
 };
 

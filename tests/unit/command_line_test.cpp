@@ -68,12 +68,40 @@ TEST(CommandLine, BadUsageSaysWhatWasWrong) {
       {{"a", "b"}, "more than one PATH: 'b'"},
       {{""}, "empty PATH"},
       {{"--bogus", "--help"}, "unknown option '--bogus'"},
+      {{"--output"}, "--output needs a file name"},
+      {{"--output="}, "--output needs a file name"},
+      {{"dir", "--output", ""}, "--output needs a file name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     const CommandLine line = parse(c.args);
     EXPECT_EQ(line.action, CommandAction::kBadUsage);
     EXPECT_EQ(line.error, c.error);
+  }
+}
+
+TEST(CommandLine, OutputIsTheNextArgumentOrWhatFollowsTheEqualsSign) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string output, path;
+    int width, height;
+  } cases[] = {
+      {{}, "", "", kWidth, kHeight},
+      {{"--output", "a.png"}, "a.png", "", kWidth, kHeight},
+      {{"--output=/tmp/b.png", "scene"}, "/tmp/b.png", "scene", kWidth, kHeight},
+      {{"scene", "--size", "64x48", "--output", "c.png"}, "c.png", "scene", 64, 48},
+      {{"--output", "-"}, "-", "", kWidth, kHeight},
+      {{"--output", "one.png", "--output", "two.png"}, "two.png", "", kWidth, kHeight},
+      {{"--", "--output"}, "", "--output", kWidth, kHeight},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const CommandLine line = parse(c.args);
+    EXPECT_EQ(line.action, CommandAction::kRun);
+    EXPECT_EQ(line.outputFile, c.output);
+    EXPECT_EQ(line.path, c.path);
+    EXPECT_EQ(line.clientWidth, c.width);
+    EXPECT_EQ(line.clientHeight, c.height);
   }
 }
 
@@ -102,7 +130,8 @@ TEST(CommandLine, ExitStatusAndTexts) {
   EXPECT_TRUE(std::regex_match(versionText(), std::regex("texcoord-viewer \\d+\\.\\d+\\.\\d+\n")));
   const std::string usage = usageText();
   EXPECT_EQ(usage.rfind("usage: texcoord-viewer [OPTIONS] [PATH]\n", 0), 0u);
-  for (const char* option : {"--size WxH", "--help", "--version", "F5", "Escape"})
+  for (const char* option :
+       {"--size WxH", "--output FILE.png", "--help", "--version", "F5", "F12", "Escape"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
