@@ -137,8 +137,9 @@ and $(awk -v a="$(value memory_drawn_10M)" -v b="$(value memory_loaded_10M)" 'BE
 
 ![Load, frame and memory against vertices](performance.png)
 
-At 10M the village is about 31 000 units deep, three times the far plane, so most of it is
-clipped before rasterisation and the frame time grows more slowly than the vertex count.
+At 10M the village is about 4 100 streets side by side, 1.3 million units across, a hundred
+times the far plane, so most of it is clipped before rasterisation and the frame time grows
+more slowly than the vertex count.
 
 ## What the figures say
 

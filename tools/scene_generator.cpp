@@ -14,15 +14,27 @@ constexpr int32_t kWallSlot = 0;
 constexpr int32_t kGroundSlot = 1;
 constexpr int32_t kRoofSlot = 2;
 
-constexpr float kHouseWidth = 40.0f;  // along X
-constexpr float kHouseDepth = 36.0f;  // along Z
-constexpr float kWallHeight = 26.0f;
-constexpr float kRoofRise = 16.0f;  // ridge above the eaves
-constexpr float kHouseSpacing = 64.0f;
-constexpr float kFirstRowX = -70.0f;      // the camera starts at x = -128 looking along +X
-constexpr float kTextureUnit = 20.0f;     // world units per texture repeat on walls and roofs
-constexpr float kGroundRepeat = 32.0f;    // world units per ground texture repeat
-constexpr float kGroundMargin = 4096.0f;  // the edge of the world stays out of sight
+// A street of houses runs along +X from in front of the start camera (x = -128, looking along
+// +X), long enough that walking down it takes seconds; a tall hall closes its far end.
+struct HouseSize {
+  float width;  // along X, the street
+  float depth;  // along Z
+  float wall;   // floor to eaves
+  float rise;   // ridge above the eaves
+};
+constexpr HouseSize kHouse = {80.0f, 60.0f, 48.0f, 28.0f};
+constexpr HouseSize kHall = {80.0f, 220.0f, 90.0f, 50.0f};
+constexpr float kHouseHeightStep = 8.0f;  // houses stand this much lower or higher than kHouse
+constexpr int kHousesPerSide = 29;
+constexpr float kFirstHouseX = 20.0f;      // the front of the first pair of houses
+constexpr float kHouseSpacing = 110.0f;    // from house to house along the street
+constexpr float kStreetHalfWidth = 60.0f;  // from the middle of the street to the fronts
+constexpr float kStreetSpacing = 320.0f;   // between parallel streets of bigger villages
+constexpr float kHallGap = 60.0f;          // between the last houses and the hall
+constexpr float kTextureUnit = 20.0f;      // world units per texture repeat on walls and roofs
+constexpr float kGroundRepeat = 32.0f;     // world units per ground texture repeat
+constexpr float kGroundMargin = 4096.0f;   // the edge of the world stays out of sight
+constexpr float kStartX = -128.0f;
 
 constexpr int kTextureSize = 256;
 
@@ -52,47 +64,96 @@ void addQuad(GeneratedScene& s, Corner a, Corner b, Corner c, Corner d, Vec3 out
   addTriangle(s, a, c, d, outward, slot);
 }
 
-// A wall from (x0, z0) to (x1, z1), floor to eaves, texture repeating every kTextureUnit.
-void addWall(GeneratedScene& s, float x0, float z0, float x1, float z1, Vec3 outward) {
+// A wall from (x0, z0) to (x1, z1), floor to `height`, texture repeating every kTextureUnit.
+void addWall(GeneratedScene& s, float x0, float z0, float x1, float z1, float height,
+             Vec3 outward) {
   const float len = std::hypot(x1 - x0, z1 - z0) / kTextureUnit;
-  const float top = kWallHeight / kTextureUnit;
-  addQuad(s, {{x0, 0, z0}, 0, 0}, {{x1, 0, z1}, len, 0}, {{x1, kWallHeight, z1}, len, top},
-          {{x0, kWallHeight, z0}, 0, top}, outward, kWallSlot);
+  const float top = height / kTextureUnit;
+  addQuad(s, {{x0, 0, z0}, 0, 0}, {{x1, 0, z1}, len, 0}, {{x1, height, z1}, len, top},
+          {{x0, height, z0}, 0, top}, outward, kWallSlot);
 }
 
 struct House {
   float cx, cz;  // centre of the floor
+  HouseSize size;
 };
 
 void addWalls(GeneratedScene& s, const House& h) {
-  const float x0 = h.cx - kHouseWidth / 2, x1 = h.cx + kHouseWidth / 2;
-  const float z0 = h.cz - kHouseDepth / 2, z1 = h.cz + kHouseDepth / 2;
-  addWall(s, x0, z0, x1, z0, {0, 0, -1});
-  addWall(s, x1, z1, x0, z1, {0, 0, 1});
-  addWall(s, x0, z1, x0, z0, {-1, 0, 0});
-  addWall(s, x1, z0, x1, z1, {1, 0, 0});
-  // Gables under the ridge, which runs along X.
-  const float ridge = kWallHeight + kRoofRise;
-  const float halfU = kHouseDepth / kTextureUnit / 2;
-  const float vTop = ridge / kTextureUnit, vEave = kWallHeight / kTextureUnit;
+  const HouseSize& k = h.size;
+  const float x0 = h.cx - k.width / 2, x1 = h.cx + k.width / 2;
+  const float z0 = h.cz - k.depth / 2, z1 = h.cz + k.depth / 2;
+  addWall(s, x0, z0, x1, z0, k.wall, {0, 0, -1});
+  addWall(s, x1, z1, x0, z1, k.wall, {0, 0, 1});
+  addWall(s, x0, z1, x0, z0, k.wall, {-1, 0, 0});
+  addWall(s, x1, z0, x1, z1, k.wall, {1, 0, 0});
+  // Gables under the ridge, which runs along X: the ends face along the street.
+  const float ridge = k.wall + k.rise;
+  const float halfU = k.depth / kTextureUnit / 2;
+  const float vTop = ridge / kTextureUnit, vEave = k.wall / kTextureUnit;
   for (float x : {x0, x1}) {
     const Vec3 out = {x == x0 ? -1.0f : 1.0f, 0, 0};
-    addTriangle(s, {{x, kWallHeight, z0}, 0, vEave}, {{x, kWallHeight, z1}, 2 * halfU, vEave},
+    addTriangle(s, {{x, k.wall, z0}, 0, vEave}, {{x, k.wall, z1}, 2 * halfU, vEave},
                 {{x, ridge, h.cz}, halfU, vTop}, out, kWallSlot);
   }
 }
 
 void addRoof(GeneratedScene& s, const House& h) {
-  const float x0 = h.cx - kHouseWidth / 2, x1 = h.cx + kHouseWidth / 2;
-  const float ridge = kWallHeight + kRoofRise;
-  const float slope = std::hypot(kHouseDepth / 2, kRoofRise) / kTextureUnit;
-  const float len = kHouseWidth / kTextureUnit;
+  const HouseSize& k = h.size;
+  const float x0 = h.cx - k.width / 2, x1 = h.cx + k.width / 2;
+  const float ridge = k.wall + k.rise;
+  const float slope = std::hypot(k.depth / 2, k.rise) / kTextureUnit;
+  const float len = k.width / kTextureUnit;
   for (int side : {-1, 1}) {
-    const float eaveZ = h.cz + side * kHouseDepth / 2;
-    const Vec3 out = normalize({0, kHouseDepth / 2, side * kRoofRise});
-    addQuad(s, {{x0, kWallHeight, eaveZ}, 0, 0}, {{x1, kWallHeight, eaveZ}, len, 0},
+    const float eaveZ = h.cz + side * k.depth / 2;
+    const Vec3 out = normalize({0, k.depth / 2, side * k.rise});
+    addQuad(s, {{x0, k.wall, eaveZ}, 0, 0}, {{x1, k.wall, eaveZ}, len, 0},
             {{x1, ridge, h.cz}, len, slope}, {{x0, ridge, h.cz}, 0, slope}, out, kRoofSlot);
   }
+}
+
+// The middle of street `street`: the first runs through the start, the next ones alternate
+// to its right and left.
+float streetZ(int street) {
+  const int step = (street + 1) / 2;
+  return (street % 2 == 1 ? 1.0f : -1.0f) * static_cast<float>(step) * kStreetSpacing;
+}
+
+// The hall first, at the far end of the first street, then the houses two by two down the
+// streets, one on each side.
+std::vector<House> layOutVillage(int houses) {
+  std::vector<House> village;
+  village.reserve(houses);
+  const float streetEnd = kFirstHouseX + (kHousesPerSide - 1) * kHouseSpacing + kHouse.width;
+  village.push_back({streetEnd + kHallGap + kHall.width / 2, 0.0f, kHall});
+  for (int i = 1; i < houses; ++i) {
+    const int j = i - 1, street = j / (2 * kHousesPerSide), k = j % (2 * kHousesPerSide);
+    const float side = k % 2 == 0 ? 1.0f : -1.0f;
+    const float cx = kFirstHouseX + kHouse.width / 2 + static_cast<float>(k / 2) * kHouseSpacing;
+    const float cz = streetZ(street) + side * (kStreetHalfWidth + kHouse.depth / 2);
+    // Walls and roofs of three heights, so the street's skyline is not one straight line.
+    const float step = static_cast<float>((k / 2 + k % 2) % 3) - 1.0f;
+    HouseSize size = kHouse;
+    size.wall += step * kHouseHeightStep;
+    size.rise += step * kHouseHeightStep / 2;
+    village.push_back({cx, cz, size});
+  }
+  return village;
+}
+
+// A ground quad under everything, reaching far beyond it on every side.
+void addGround(GeneratedScene& s, const std::vector<House>& village) {
+  float maxX = 0, halfZ = 0;
+  for (const House& h : village) {
+    maxX = std::max(maxX, h.cx + h.size.width / 2);
+    halfZ = std::max(halfZ, std::abs(h.cz) + h.size.depth / 2);
+  }
+  const float minX = kStartX - kGroundMargin;
+  maxX += kGroundMargin;
+  halfZ += kGroundMargin;
+  const float u0 = minX / kGroundRepeat, u1 = maxX / kGroundRepeat;
+  const float v0 = -halfZ / kGroundRepeat, v1 = halfZ / kGroundRepeat;
+  addQuad(s, {{minX, 0, -halfZ}, u0, v0}, {{maxX, 0, -halfZ}, u1, v0}, {{maxX, 0, halfZ}, u1, v1},
+          {{minX, 0, halfZ}, u0, v1}, {0, 1, 0}, kGroundSlot);
 }
 
 // Small deterministic noise in [0, 1).
@@ -146,14 +207,7 @@ int housesForVertices(int64_t vertices) {
 
 GeneratedScene generateVillage(int houses) {
   houses = std::max(houses, 1);
-  const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(houses))));
-  std::vector<House> village;
-  village.reserve(houses);
-  for (int i = 0; i < houses; ++i) {
-    const int row = i / columns, column = i % columns;
-    const float cz = (column - (columns - 1) / 2.0f) * kHouseSpacing;
-    village.push_back({kFirstRowX + kHouseWidth / 2 + row * kHouseSpacing, cz});
-  }
+  const std::vector<House> village = layOutVillage(houses);
 
   GeneratedScene s;
   const size_t total = kGroundVertices + static_cast<size_t>(houses) * kVerticesPerHouse;
@@ -163,13 +217,7 @@ GeneratedScene generateVillage(int houses) {
   s.texCoords.reserve(2 * total);
   s.slots.reserve(total);
 
-  const int rows = (houses + columns - 1) / columns;
-  const float minX = -kGroundMargin - 128.0f, maxX = rows * kHouseSpacing + kGroundMargin;
-  const float halfZ = columns * kHouseSpacing / 2 + kGroundMargin;
-  const float u0 = minX / kGroundRepeat, u1 = maxX / kGroundRepeat;
-  const float v0 = -halfZ / kGroundRepeat, v1 = halfZ / kGroundRepeat;
-  addQuad(s, {{minX, 0, -halfZ}, u0, v0}, {{maxX, 0, -halfZ}, u1, v0}, {{maxX, 0, halfZ}, u1, v1},
-          {{minX, 0, halfZ}, u0, v1}, {0, 1, 0}, kGroundSlot);
+  addGround(s, village);
   for (const House& h : village) addWalls(s, h);
   for (const House& h : village) addRoof(s, h);
   return s;

@@ -19,16 +19,18 @@ struct GeneratedScene {
   size_t vertexCount() const { return positions.size(); }
 };
 
-inline constexpr int kDefaultHouses = 9;
+// The hall at the end of the street and 29 houses on each side of it.
+inline constexpr int kDefaultHouses = 59;
 inline constexpr int kVerticesPerHouse = 42;
 inline constexpr int kGroundVertices = 6;
 
 // Houses needed for about `vertices` vertices (at least one).
 int housesForVertices(int64_t vertices);
 
-// A ground plane and `houses` houses in rows in front of the start camera. Ground first, then
-// every wall, then every roof, so the scene has three batches. Faces are wound clockwise as
-// seen from outside (the viewer culls counter-clockwise faces).
+// A ground plane, a long street in front of the start camera closed by a tall hall, and
+// houses on both sides of it (more streets beside it for more than the default). Ground
+// first, then every wall, then every roof, so the scene has three batches. Faces are wound
+// clockwise as seen from outside (the viewer culls counter-clockwise faces).
 GeneratedScene generateVillage(int houses);
 
 // Procedural 256 x 256 textures: bricks (24-bit), ground (24-bit), roof tiles (32-bit).

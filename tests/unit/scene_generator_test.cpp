@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include "frame/camera.h"
 #include "scene/geometry.h"
 #include "tests/support/temp_dir.h"
 #include "tools/vec_math.h"
@@ -70,6 +71,49 @@ TEST(SceneGenerator, GroundFacesUpAndTheHousesStandInFrontOfTheStartCamera) {
   }
   EXPECT_EQ(minY, 0.0f);   // standing on the ground
   EXPECT_GT(maxY, 40.0f);  // roofs rise above the eye
+}
+
+// From the start the camera looks down a street: a clear way ahead with houses on both
+// sides from in front of it to a tall building that closes it, far enough that holding Up
+// takes seconds to get there even at the frame time the camera moves fastest at.
+TEST(SceneGenerator, TheDefaultVillageIsALongStreetWithHousesOnBothSides) {
+  constexpr float kStreetHalfWidth = 40.0f;  // the clear way, either side of the start line
+  const GeneratedScene s = generateVillage(kDefaultHouses);
+  float endX = 1e30f, endTop = 0.0f;
+  for (size_t k = kGroundVertices; k < s.vertexCount(); ++k)
+    if (std::abs(s.positions[k].z) < kStreetHalfWidth) endX = std::min(endX, s.positions[k].x);
+  for (size_t k = kGroundVertices; k < s.vertexCount(); ++k)
+    if (std::abs(s.positions[k].z) < kStreetHalfWidth) endTop = std::max(endTop, s.positions[k].y);
+  EXPECT_GT(endX, 2500.0f) << "the street is short";
+  EXPECT_GT(endTop, 2 * kStartHeight) << "nothing stands out at the end of the street";
+
+  for (float side : {-1.0f, 1.0f}) {
+    SCOPED_TRACE(side > 0 ? "right" : "left");
+    float nearest = 1e30f, farthest = -1e30f;
+    for (size_t k = kGroundVertices; k < s.vertexCount(); ++k) {
+      const Vec3 p = s.positions[k];
+      if (p.z * side < kStreetHalfWidth || p.x > endX) continue;
+      nearest = std::min(nearest, p.x);
+      farthest = std::max(farthest, p.x);
+    }
+    EXPECT_LT(nearest, kStartEyeX + 200.0f) << "no house near the start";
+    EXPECT_GT(farthest, endX - 200.0f) << "the houses stop short of the end";
+  }
+
+  // Up held at 15-ms frames: a time factor of 2 (1.5 rounds up), the most distance a second.
+  constexpr double kFrameSeconds = 0.015;
+  constexpr int32_t kFactor = 2;
+  CameraState camera{};
+  camera.position = {kStartEyeX, kStartHeight, 0.0f};
+  int32_t keys[kKeySlots] = {};
+  keys[kKeyUp] = 1;
+  int frames = 0;
+  while (camera.position.x < endX && frames < 100000) {
+    camera = stepCamera(camera, keys, kFactor);
+    ++frames;
+  }
+  EXPECT_GT(frames * kFrameSeconds, 3.0)
+      << "the end of the street is reached in " << frames * kFrameSeconds << " s";
 }
 
 TEST(SceneGenerator, WrittenFolderLoadsAsAHandfulOfBatches) {
