@@ -32,6 +32,7 @@ constexpr int kRasterizerThreads = 1;
 // surely did not; one more for the server's lag in passing the input on.
 constexpr int kFramesToSeeInput = 3;
 constexpr double kFramePoll = 0.001;
+constexpr double kServerExitSeconds = 2.0;
 
 double now() { return steadySeconds(); }
 
@@ -124,9 +125,18 @@ PrivateDisplay::PrivateDisplay(int width, int height, bool glx) {
 
 PrivateDisplay::~PrivateDisplay() {
   if (x_) XCloseDisplay(x_);
-  if (server_ > 0) {
-    kill(server_, SIGTERM);
-    waitpid(server_, nullptr, 0);
+  if (server_ <= 0) return;
+  kill(server_, SIGTERM);
+  // A SIGTERM that lands just before the server goes to sleep in epoll_wait is seen only when
+  // it wakes, up to ten minutes later: give it a moment, then end it for sure.
+  const double deadline = now() + kServerExitSeconds;
+  while (waitpid(server_, nullptr, WNOHANG) == 0) {
+    if (now() >= deadline) {
+      kill(server_, SIGKILL);
+      waitpid(server_, nullptr, 0);
+      return;
+    }
+    sleepSeconds(0.01);
   }
 }
 
