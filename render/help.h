@@ -1,4 +1,5 @@
 // The help panel: every key and mouse action, over the scene in the top-left corner.
+// A new binding gets its line here.
 #pragma once
 
 struct HelpLine {
@@ -17,13 +18,15 @@ inline constexpr HelpLine kHelpLines[] = {
     {"F12", "save the picture as a PNG"},
     {"right button", "menu: lighting, wireframe"},
     {"H, F1", "show / hide this help"},
+    {"F5", "load the scene again"},
+    {"drop a file", "open a model or scene folder"},
     {"Escape", "quit"},
 };
 
 // The panel's place in pixels from the window's top-left corner.
 inline constexpr int kHelpMargin = 8;   // from the window's edges to the panel
-inline constexpr int kHelpPadding = 6;  // from the panel's edges to the text
-inline constexpr int kHelpLineHeight = 13;
+inline constexpr int kHelpPadding = 5;  // from the panel's edges to the text
+inline constexpr int kHelpLineHeight = 12;
 inline constexpr int kHelpColumnGap = 12;   // between the keys and what they do
 inline constexpr float kHelpShade = 0.65f;  // the panel's opacity over the scene
 
