@@ -28,9 +28,12 @@ void frmMain::updateCamera() {
 
 void frmMain::prepareFpsText() {
   decimalPoint = platform::decimalSeparator();
+  // GLUT's own table first: glutInit would open a second display connection and set up the GL
+  // driver on it again, a fifth of the start-up. GLUT itself only if the table is not as known,
+  // and never offscreen, where there may be no display.
   std::string failure;
-  fpsFontReady = offscreen ? platform::initBitmapFontWithoutDisplay(failure)
-                           : platform::initBitmapFont(failure);
+  fpsFontReady = platform::initBitmapFontWithoutDisplay(failure) ||
+                 (!offscreen && platform::initBitmapFont(failure));
   if (!fpsFontReady)
     std::fprintf(stderr, "texcoord-viewer: %s; no frame rate shown\n", failure.c_str());
 }

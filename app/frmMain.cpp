@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "platform/files.h"
+#include "platform/startup_marks.h"
 #include "render/lighting.h"
 #include "render/scene_renderer.h"
 
@@ -35,7 +36,9 @@ bool frmMain::load(std::string& failure) {
   if (quitting) return true;
 
   if (!makeWindowContext(failure)) return false;
+  platform::markStartup("context");
   platform::showWindow(window);
+  platform::markStartup("show");
   startUp();
 
   frameLoop();
@@ -52,6 +55,7 @@ bool frmMain::makeWindowContext(std::string& failure) {
     failure = "no OpenGL pixel format with double buffering, 24 depth and 8 stencil bits";
     return false;
   }
+  platform::markStartup("pixel_format");
   renderContext = platform::createContext(window);
   if (!renderContext || !platform::makeCurrent(window, renderContext)) {
     failure = "cannot create an OpenGL context on the window";
@@ -62,11 +66,14 @@ bool frmMain::makeWindowContext(std::string& failure) {
 
 void frmMain::startUp() {
   setFixedGlState();
+  platform::markStartup("fixed_state");
   prepareFpsText();
+  platform::markStartup("readout");
   programFolder = platform::programFolder();
   chooseLogFile();
   loadTextures();
   loadScene();
+  platform::markStartup("scene");
   loadNumberedTextures();
   placeCamera();
 }
@@ -122,9 +129,11 @@ void frmMain::frameLoop() {
   while (keys[kKeyEscape] == 0 && !quitting) {
     platform::dispatchEvents();
     if (quitting) break;
+    platform::markStartup("frame_events");
     drawFrame();
     if (screenshotRequested) saveScreenshot();
     platform::swapBuffers(window);
+    platform::markStartup("frame_swap");
   }
 }
 
@@ -132,8 +141,10 @@ void frmMain::drawFrame() {
   updateTiming();
   updateCamera();
   drawScene();
+  platform::markStartup("frame_scene");
   drawHelp();
   drawFps(timing.fps);
+  platform::markStartup("frame_readout");
 }
 
 void frmMain::drawScene() {

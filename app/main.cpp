@@ -9,6 +9,7 @@
 #include "app/frmMain.h"
 #include "app/scene_path.h"
 #include "platform/files.h"
+#include "platform/startup_marks.h"
 #include "platform/window.h"
 
 namespace {
@@ -61,9 +62,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "texcoord-viewer: cannot open display\n");
     return kExitFailed;
   }
+  platform::markStartup("display");
   const std::string caption = windowCaption(name);
   form->window =
       platform::createWindow(*form, caption.c_str(), line.clientWidth, line.clientHeight);
+  platform::markStartup("window");
   std::string failure;
   if (!form->load(failure)) {
     std::fprintf(stderr, "texcoord-viewer: %s\n", failure.c_str());

@@ -1,16 +1,22 @@
-// Time from exec to the first presented frame of the real viewer, measured from outside: the
-// viewer runs unchanged under a private Xvfb, and the window is grabbed until the clear colour
-// shows, which only a swapped frame puts there (before it the window holds no GL pixels).
+// Time from exec to the first presented frame of the real viewer against the least GL client
+// that shows the same scene (bench_bare_client), measured from outside: each start gets an Xvfb
+// of its own, and its window is grabbed until the clear colour shows, which only a swapped
+// frame puts there (before it the window holds no GL pixels). Starts of the two alternate in
+// pairs, so both see the same load from the rest of the machine. A third start per round runs
+// the viewer's measuring build, whose marks say where the viewer's time goes.
 //
 // usage: bench_first_frame [--runs N] [NAME=]SCENE_DIR...
-// Each folder holds a complete scene; its figure is first_frame_NAME, by default named after
-// its size.
+// Each folder holds a complete scene; its figures are named after NAME, by default after its
+// size.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <vector>
 
 #include "bench/figures.h"
@@ -20,28 +26,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kDefaultRuns = 5;
+constexpr int kDefaultRuns = 9;
 constexpr double kPollSeconds = 0.001;
 constexpr double kTimeoutSeconds = 60.0;
 // Pixels of the clear colour that mark a drawn frame: the sky above the start camera.
 constexpr int kClearPixels = 64;
 
-constexpr const char* kSceneFiles[] = {"Vertices.sng", "Normals.sng", "Colors.sng",
+constexpr const char* kSceneFiles[] = {"Vertices.sng",  "Normals.sng",   "Colors.sng",
                                        "TexCoords.sng", "TextureId.sng", "wall.tga",
-                                       "ground.tga", "roof.tga"};
+                                       "ground.tga",    "roof.tga"};
 
-// Puts the scene beside the viewer: hard links, so a large scene costs no copy and stays in
-// the page cache; a copy where links cannot be made.
-bool linkScene(const std::string& from, const std::string& to) {
-  for (const char* name : kSceneFiles) {
-    std::error_code err;
-    fs::create_hard_link(fs::path(from) / name, fs::path(to) / name, err);
-    if (err) fs::copy_file(fs::path(from) / name, fs::path(to) / name, err);
-    if (err) {
-      std::fprintf(stderr, "bench_first_frame: cannot put %s beside the viewer: %s\n", name,
-                   err.message().c_str());
-      return false;
-    }
+// Start-up phases in the order the measuring build marks their ends. "main" is measured from
+// exec; "presented", the last, from the end of the first swap to the frame seen on screen.
+constexpr const char* kPhases[] = {
+    "main",         "display",     "window",        "pixel_format", "context",  "show",
+    "fixed_state",  "readout",     "wall.tga",      "ground.tga",   "roof.tga", "scene",
+    "frame_events", "frame_scene", "frame_readout", "frame_swap",   "presented"};
+
+// Hard links, so a large scene costs no copy and stays in the page cache; a copy where links
+// cannot be made.
+bool linkInto(const fs::path& from, const fs::path& to) {
+  std::error_code err;
+  fs::create_hard_link(from, to, err);
+  if (err) fs::copy_file(from, to, err);
+  if (err) {
+    std::fprintf(stderr, "bench_first_frame: cannot put %s in %s: %s\n", from.c_str(),
+                 to.parent_path().c_str(), err.message().c_str());
+    return false;
   }
   return true;
 }
@@ -49,16 +60,35 @@ bool linkScene(const std::string& from, const std::string& to) {
 struct StartTimes {
   double window = -1;  // exec to the window mapped
   double frame = -1;   // exec to the first drawn frame on screen; negative on failure
+  std::map<std::string, double> marks;  // the measuring build's phase ends, from exec
 };
 
-StartTimes startTimes(PrivateDisplay& display, const std::string& scene) {
+void readMarks(const std::string& stderrPath, double startedAt, StartTimes& times) {
+  std::ifstream in(stderrPath);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string word, phase;
+    double seconds = 0;
+    if (fields >> word >> phase >> seconds && word == "mark")
+      times.marks[phase] = seconds - startedAt;
+  }
+}
+
+// One start of `program` in a program folder of its own beside the scene, on a fresh Xvfb.
+StartTimes startTimes(const std::string& program, const std::string& scene) {
   StartTimes times;
+  PrivateDisplay display;
   TempDir folder;
-  if (!linkScene(scene, folder.path())) return times;
-  ViewerProcess viewer(display, folder.path());
+  if (!display.ok()) return times;
+  for (const char* name : kSceneFiles)
+    if (!linkInto(fs::path(scene) / name, fs::path(folder.path()) / name)) return times;
+  const fs::path binary = fs::path(folder.path()) / fs::path(program).filename();
+  if (!linkInto(program, binary)) return times;
+
+  ViewerProcess viewer(display, folder.path(), binary.string());
   if (!viewer.waitForWindow(kTimeoutSeconds, kPollSeconds)) {
-    std::fprintf(stderr, "bench_first_frame: no window for %s\n%s", scene.c_str(),
-                 viewer.stderrText().c_str());
+    std::fprintf(stderr, "bench_first_frame: no window from %s for %s\n%s", program.c_str(),
+                 scene.c_str(), viewer.stderrText().c_str());
     return times;
   }
   times.window = steadySeconds() - viewer.startedAt();
@@ -68,12 +98,13 @@ StartTimes startTimes(PrivateDisplay& display, const std::string& scene) {
     const int total = image.width * image.height;
     if (total > 0 && total - image.countDifferent(kClearColour) >= kClearPixels) {
       times.frame = steadySeconds() - viewer.startedAt();
+      readMarks(folder.file("viewer.stderr"), viewer.startedAt(), times);
       return times;
     }
     sleepSeconds(kPollSeconds);
   }
-  std::fprintf(stderr, "bench_first_frame: no frame drawn for %s\n%s", scene.c_str(),
-               viewer.stderrText().c_str());
+  std::fprintf(stderr, "bench_first_frame: no frame drawn by %s for %s\n%s", program.c_str(),
+               scene.c_str(), viewer.stderrText().c_str());
   return times;
 }
 
@@ -81,6 +112,71 @@ double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const size_t n = values.size();
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// When phase `p` of one start ended, from exec: its mark, or for the last the frame on screen.
+bool phaseEnd(const StartTimes& t, size_t p, double& end) {
+  if (p + 1 == std::size(kPhases)) {
+    end = t.frame;
+    return true;
+  }
+  const auto mark = t.marks.find(kPhases[p]);
+  if (mark == t.marks.end()) return false;
+  end = mark->second;
+  return true;
+}
+
+// Each phase's own length, the median over the measuring build's starts.
+void printPhases(const std::string& name, const std::vector<StartTimes>& traced) {
+  for (size_t p = 0; p < std::size(kPhases); ++p) {
+    std::vector<double> lengths;
+    for (const StartTimes& t : traced) {
+      double begin = 0, end = 0;
+      if (phaseEnd(t, p, end) && (p == 0 || phaseEnd(t, p - 1, begin)))
+        lengths.push_back(end - begin);
+    }
+    if (!lengths.empty())
+      printFigure("startup_" + name + "_" + kPhases[p], median(lengths) * 1e3, "ms");
+  }
+}
+
+void printSpread(const std::string& name, const std::vector<double>& ratios) {
+  const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+  std::ostringstream spread;
+  spread.precision(3);
+  spread << ratios.size() << " pairs, ratios " << *low << " to " << *high;
+  printInfo("first_frame_pairs_" + name, spread.str());
+}
+
+// `runs` rounds of the viewer and the bare client, in turn first, then the measuring build;
+// false when any start failed.
+bool measureScene(const std::string& name, const std::string& scene, int runs) {
+  printInfo("first_frame_scene_" + name, std::to_string(sceneVertices(scene)) + " vertices");
+  // One start of each unmeasured, so the binaries and the scene are in the page cache.
+  startTimes(VIEWER_BINARY, scene);
+  startTimes(BARE_CLIENT, scene);
+  std::vector<double> windows, frames, bareFrames, ratios;
+  std::vector<StartTimes> traced;
+  for (int r = 0; r < runs; ++r) {
+    StartTimes viewer, bare;
+    if (r % 2 == 0) viewer = startTimes(VIEWER_BINARY, scene);
+    bare = startTimes(BARE_CLIENT, scene);
+    if (r % 2 == 1) viewer = startTimes(VIEWER_BINARY, scene);
+    const StartTimes marked = startTimes(TRACED_VIEWER, scene);
+    if (viewer.frame < 0 || bare.frame < 0 || marked.frame < 0) return false;
+    windows.push_back(viewer.window);
+    frames.push_back(viewer.frame);
+    bareFrames.push_back(bare.frame);
+    ratios.push_back(viewer.frame / bare.frame);
+    traced.push_back(marked);
+  }
+  printFigure("first_window_" + name, median(windows) * 1e3, "ms");
+  printFigure("first_frame_" + name, median(frames) * 1e3, "ms");
+  printFigure("first_frame_bare_" + name, median(bareFrames) * 1e3, "ms");
+  printSpread(name, ratios);
+  printRatio("first_frame_vs_bare_" + name, median(ratios));
+  printPhases(name, traced);
+  return true;
 }
 
 }  // namespace
@@ -104,27 +200,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_first_frame [--runs N] [NAME=]SCENE_DIR...\n");
     return 2;
   }
-
-  PrivateDisplay display;
-  if (!display.ok()) return 1;
   int failures = 0;
   for (const auto& [name, scene] : scenes) {
-    printInfo("first_frame_scene_" + name, std::to_string(sceneVertices(scene)) + " vertices");
-    // One run unmeasured, so the binary and the scene are in the page cache as for the rest.
-    startTimes(display, scene);
-    std::vector<double> windows, frames;
-    for (int r = 0; r < runs; ++r) {
-      const StartTimes t = startTimes(display, scene);
-      if (t.frame < 0) {
-        ++failures;
-        break;
-      }
-      windows.push_back(t.window);
-      frames.push_back(t.frame);
+    if (!measureScene(name, scene, runs)) {
+      std::fprintf(stderr, "bench_first_frame: a start failed for %s\n", scene.c_str());
+      ++failures;
     }
-    if (frames.empty()) continue;
-    printFigure("first_window_" + name, median(windows) * 1e3, "ms");
-    printFigure("first_frame_" + name, median(frames) * 1e3, "ms");
   }
   return failures == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "scene/texture_slots.h"
 
 #include "platform/files.h"
+#include "platform/startup_marks.h"
 
 std::string textureFileName(int32_t slot) {
   if (slot >= 0 && slot < kFirstNumberedSlot) return kTextureFiles[slot];
@@ -28,6 +29,9 @@ std::vector<int32_t> numberedSlotsUsed(const SceneGeometry& scene) {
 
 void loadSlotTextures(const std::string& folder, const std::vector<int32_t>& slots,
                       int32_t (&textures)[kTextureSlots], const LogSink& writeLog) {
-  for (const int32_t slot : slots)
-    textures[slot] = loadTextureTGA(platform::joinPath(folder, textureFileName(slot)), writeLog);
+  for (const int32_t slot : slots) {
+    const std::string name = textureFileName(slot);
+    textures[slot] = loadTextureTGA(platform::joinPath(folder, name), writeLog);
+    platform::markStartup(name.c_str());
+  }
 }

@@ -11,7 +11,7 @@ first_frame_scene=1000000
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$jobs" --target \
-  bench_scene bench_memory bench_first_frame texcoord-viewer texcoord-scene default_scene
+  bench_scene bench_memory bench_first_frame bench_bare_client texcoord-viewer-traced texcoord-viewer texcoord-scene default_scene
 
 # Scenes are made once and kept until the generator changes (the 10M one is about 500 MB).
 scenes=()

@@ -1,0 +1,17 @@
+#include "platform/startup_marks.h"
+
+namespace platform {
+
+namespace {
+StartupRecorder startupRecorder = nullptr;
+}
+
+void setStartupRecorder(StartupRecorder recorder) {
+  startupRecorder = recorder;
+}
+
+void markStartup(const char* phase) {
+  if (startupRecorder) startupRecorder(phase);
+}
+
+}  // namespace platform
