@@ -5,9 +5,10 @@
 // pairs, so both see the same load from the rest of the machine. A third start per round runs
 // the viewer's measuring build, whose marks say where the viewer's time goes.
 //
-// usage: bench_first_frame [--runs N] [NAME=]SCENE_DIR...
+// usage: bench_first_frame [--runs N] [--viewer PROGRAM] [--bare PROGRAM] [NAME=]SCENE_DIR...
 // Each folder holds a complete scene; its figures are named after NAME, by default after its
-// size.
+// size. --viewer and --bare put other programs in the two places of each pair, such as two
+// builds of the viewer to compare.
 #include <unistd.h>
 
 #include <algorithm>
@@ -148,21 +149,28 @@ void printSpread(const std::string& name, const std::vector<double>& ratios) {
   printInfo("first_frame_pairs_" + name, spread.str());
 }
 
+struct Programs {
+  std::string viewer = VIEWER_BINARY;
+  std::string bare = BARE_CLIENT;
+  std::string traced = TRACED_VIEWER;
+};
+
 // `runs` rounds of the viewer and the bare client, in turn first, then the measuring build;
 // false when any start failed.
-bool measureScene(const std::string& name, const std::string& scene, int runs) {
+bool measureScene(const Programs& programs, const std::string& name, const std::string& scene,
+                  int runs) {
   printInfo("first_frame_scene_" + name, std::to_string(sceneVertices(scene)) + " vertices");
   // One start of each unmeasured, so the binaries and the scene are in the page cache.
-  startTimes(VIEWER_BINARY, scene);
-  startTimes(BARE_CLIENT, scene);
+  startTimes(programs.viewer, scene);
+  startTimes(programs.bare, scene);
   std::vector<double> windows, frames, bareFrames, ratios;
   std::vector<StartTimes> traced;
   for (int r = 0; r < runs; ++r) {
     StartTimes viewer, bare;
-    if (r % 2 == 0) viewer = startTimes(VIEWER_BINARY, scene);
-    bare = startTimes(BARE_CLIENT, scene);
-    if (r % 2 == 1) viewer = startTimes(VIEWER_BINARY, scene);
-    const StartTimes marked = startTimes(TRACED_VIEWER, scene);
+    if (r % 2 == 0) viewer = startTimes(programs.viewer, scene);
+    bare = startTimes(programs.bare, scene);
+    if (r % 2 == 1) viewer = startTimes(programs.viewer, scene);
+    const StartTimes marked = startTimes(programs.traced, scene);
     if (viewer.frame < 0 || bare.frame < 0 || marked.frame < 0) return false;
     windows.push_back(viewer.window);
     frames.push_back(viewer.frame);
@@ -183,10 +191,15 @@ bool measureScene(const std::string& name, const std::string& scene, int runs) {
 
 int main(int argc, char** argv) {
   int runs = kDefaultRuns;
+  Programs programs;
   std::vector<std::pair<std::string, std::string>> scenes;  // name, folder
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--viewer") == 0 && i + 1 < argc) {
+      programs.viewer = argv[++i];
+    } else if (std::strcmp(argv[i], "--bare") == 0 && i + 1 < argc) {
+      programs.bare = argv[++i];
     } else {
       const std::string arg = argv[i];
       const size_t eq = arg.find('=');
@@ -197,12 +210,14 @@ int main(int argc, char** argv) {
     }
   }
   if (scenes.empty()) {
-    std::fprintf(stderr, "usage: bench_first_frame [--runs N] [NAME=]SCENE_DIR...\n");
+    std::fprintf(stderr,
+                 "usage: bench_first_frame [--runs N] [--viewer PROGRAM] [--bare PROGRAM] "
+                 "[NAME=]SCENE_DIR...\n");
     return 2;
   }
   int failures = 0;
   for (const auto& [name, scene] : scenes) {
-    if (!measureScene(name, scene, runs)) {
+    if (!measureScene(programs, name, scene, runs)) {
       std::fprintf(stderr, "bench_first_frame: a start failed for %s\n", scene.c_str());
       ++failures;
     }

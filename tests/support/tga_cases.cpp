@@ -327,7 +327,8 @@ TgaFixture runLengthOf(const TgaFixture& plain, size_t maxRaw) {
 }
 
 std::vector<uint8_t> TgaFixture::encode() const {
-  std::vector<uint8_t> out(kTgaHeaderBytes, 0);
+  // Sized once: growing it by insert trips GCC 12's -Warray-bounds at -O3.
+  std::vector<uint8_t> out(kTgaHeaderBytes + idField.size() + colourMap.size() + pixels.size(), 0);
   out[0] = static_cast<uint8_t>(idField.size());
   out[1] = header.colourMapType;
   out[2] = header.imageType;
@@ -340,9 +341,9 @@ std::vector<uint8_t> TgaFixture::encode() const {
   put16(out, 14, static_cast<uint16_t>(header.height));
   out[16] = header.pixelDepth;
   out[17] = header.descriptor;
-  out.insert(out.end(), idField.begin(), idField.end());
-  out.insert(out.end(), colourMap.begin(), colourMap.end());
-  out.insert(out.end(), pixels.begin(), pixels.end());
+  auto rest = std::copy(idField.begin(), idField.end(), out.begin() + kTgaHeaderBytes);
+  rest = std::copy(colourMap.begin(), colourMap.end(), rest);
+  std::copy(pixels.begin(), pixels.end(), rest);
   if (keepBytes < out.size()) out.resize(keepBytes);
   return out;
 }
