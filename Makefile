@@ -8,7 +8,7 @@ PREFIX  ?= /usr/local
 # The programs and the default scene; the tests and benchmarks are built by `make test`.
 PROGRAMS := texcoord-viewer texcoord-scene default_scene
 
-.PHONY: all deps test-deps configure build run screenshot test bench sanitize fuzz install package clean
+.PHONY: all deps test-deps configure build run screenshot test bench bench-docs sanitize fuzz install package clean
 
 all: build
 
@@ -81,10 +81,15 @@ fuzz:
 	@scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_TARGETS)
 
 # Release build in build-bench/, scenes of 10k to 10M vertices made once, every figure printed
-# and written into docs/PERFORMANCE.md and docs/performance.png.
+# and the report written into build-bench/PERFORMANCE.md; bench-docs puts the last run's report
+# into docs/.
 bench:
 	@scripts/install-deps.sh bench
 	JOBS=$(JOBS) scripts/bench.sh
+
+bench-docs:
+	@scripts/install-deps.sh bench
+	scripts/bench.sh --docs
 
 clean:
 	rm -rf build build-*

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # make bench: builds the benchmarks in Release, makes the benchmark scenes once, takes every
-# figure, and writes them into docs/PERFORMANCE.md with a plot in docs/performance.png.
+# figure, and writes the report (PERFORMANCE.md with its plot performance.png) into build-bench/.
+# make bench-docs (--docs): writes the same report from the last run's figures into docs/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,35 +9,48 @@ build=build-bench
 jobs=${JOBS:-$(nproc)}
 sizes=(10000 100000 1000000 10000000)
 first_frame_scene=1000000
-
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$jobs" --target \
-  bench_scene bench_memory bench_first_frame bench_bare_client texcoord-viewer-traced texcoord-viewer texcoord-scene default_scene
-
-# Scenes are made once and kept until the generator changes (the 10M one is about 500 MB).
-scenes=()
-for n in "${sizes[@]}"; do
-  dir=$build/scenes/$n
-  if [[ ! $dir/.complete -nt $build/bin/texcoord-scene ]]; then
-    rm -rf "$dir" && mkdir -p "$dir"
-    "$build/bin/texcoord-scene" generate "$dir" --vertices "$n"
-    touch "$dir/.complete"
-  fi
-  scenes+=("$dir")
-done
-
-out=$build/bench-output.txt
-{
-  "$build/bin/bench_scene" "${scenes[@]}"
-  # Each memory figure in a fresh process of its own.
-  for dir in "${scenes[@]}"; do "$build/bin/bench_memory" "$dir"; done
-  "$build/bin/bench_first_frame" "default=$build/bin" "$build/scenes/$first_frame_scene"
-} 2>&1 | tee "$out"
-
 figures=$build/bench-figures.txt
-grep -E '^(bench|ratio|info) ' "$out" >"$figures"
-echo
-echo "make bench: $(grep -c -E '^(bench|ratio) ' "$figures") figures; writing docs/PERFORMANCE.md"
+
+if [[ ${1:-} == --docs ]]; then
+  if [[ ! -s $figures ]]; then
+    echo "make bench-docs: no figures in $figures; run make bench first" >&2
+    exit 1
+  fi
+  report=docs
+else
+  report=$build
+fi
+
+if [[ $report == "$build" ]]; then
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" -j "$jobs" --target \
+    bench_scene bench_memory bench_first_frame bench_bare_client texcoord-viewer-traced \
+    texcoord-viewer texcoord-scene default_scene
+
+  # Scenes are made once and kept until the generator changes (the 10M one is about 500 MB).
+  scenes=()
+  for n in "${sizes[@]}"; do
+    dir=$build/scenes/$n
+    if [[ ! $dir/.complete -nt $build/bin/texcoord-scene ]]; then
+      rm -rf "$dir" && mkdir -p "$dir"
+      "$build/bin/texcoord-scene" generate "$dir" --vertices "$n"
+      touch "$dir/.complete"
+    fi
+    scenes+=("$dir")
+  done
+
+  out=$build/bench-output.txt
+  {
+    "$build/bin/bench_scene" "${scenes[@]}"
+    # Each memory figure in a fresh process of its own.
+    for dir in "${scenes[@]}"; do "$build/bin/bench_memory" "$dir"; done
+    "$build/bin/bench_first_frame" "default=$build/bin" "$build/scenes/$first_frame_scene"
+  } 2>&1 | tee "$out"
+
+  grep -E '^(bench|ratio|info) ' "$out" >"$figures"
+  echo
+  echo "make bench: $(grep -c -E '^(bench|ratio) ' "$figures") figures in $figures"
+fi
 
 # The value of one figure line ("bench NAME: VALUE UNIT" or "ratio NAME: VALUE"), or "n/a".
 value() {
@@ -60,9 +74,9 @@ label() {
 cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 cores=$(nproc)
 renderer=$(info gl_renderer)
-today=$(date -u +%Y-%m-%d)
+today=$(date -u -r "$figures" +%Y-%m-%d)
 
-mkdir -p docs
+mkdir -p "$report"
 data=$build/bench-scaling.dat
 {
   echo "# vertices load_ms read_ms frame_ms bare_ms loaded_MiB needed_MiB fixed_MiB"
@@ -77,7 +91,7 @@ data=$build/bench-scaling.dat
 
 gnuplot <<EOF
 set terminal pngcairo size 1100,460 font "DejaVu Sans,10"
-set output "docs/performance.png"
+set output "$report/performance.png"
 set multiplot layout 1,2 title "texcoord-viewer scaling, $today, $renderer"
 set logscale xy
 set grid
@@ -97,12 +111,37 @@ plot "$data" using 1:(\$6-\$8) with linespoints lw 2 pt 7 title "peak minus the 
 unset multiplot
 EOF
 
+# The measuring build's phases: name, then what happens in it.
+phases=(
+  "main|exec to \`main\`: the dynamic loader maps and binds about 35 libraries"
+  "display|\`XOpenDisplay\`, FLTK's display set-up (atoms, input method), key auto-repeat"
+  "window|the window object and the menu (no X window yet)"
+  "pixel_format|the first GLX call: Mesa loads its driver and makes the llvmpipe screen"
+  "context|the X window made and mapped, the GLX context made current"
+  "show|the window shown, the first resize: viewport and projection"
+  "fixed_state|clear colour, shading, depth test, culling"
+  "readout|the user's decimal separator"
+  "wall.tga|read, parse, \`gluBuild2DMipmaps\` into a compressed texture"
+  "ground.tga|the same"
+  "roof.tga|the same, 32 bits"
+  "scene|the five geometry files read, the batches built"
+  "frame_events|the first event dispatch"
+  "frame_scene|timing, camera, \`drawScene\`: llvmpipe compiles the textured draw's programs"
+  "frame_readout|\`drawFps\`: raster position and the glyph bitmaps"
+  "frame_swap|the swap: the text's bitmaps flushed, the frame rasterised and copied"
+  "presented|from the swap to the frame seen on screen"
+)
+startup_rows=$(for phase in "${phases[@]}"; do
+  name=${phase%%|*}
+  echo "| $name | ${phase#*|} | $(value "startup_default_$name") | $(value "startup_1M_$name") |"
+done)
+
 scaling_rows=$(awk 'NR > 1 { printf "| %d | %s | %s | %s | %s | %.1f | %.1f |\n", $1, $2, $3, $4, $5, $6 - $8, $7 }' "$data")
 
-cat >docs/PERFORMANCE.md <<EOF
+cat >"$report/PERFORMANCE.md" <<EOF
 # Performance
 
-Written by \`make bench\` on $today.
+Written by \`make bench\` from its figures of $today.
 
 - CPU: $cpu, $cores threads
 - GL renderer: $renderer (Mesa, offscreen through EGL surfaceless for the in-process figures,
@@ -111,8 +150,9 @@ Written by \`make bench\` on $today.
   (kept in build-bench/scenes/), drawn from the start camera in a 312 x 213 viewport, the
   viewer's client area at start-up.
 
-Times are medians of 5 runs (Google Benchmark repetitions; 5 viewer starts for the first
-frame), wall-clock, with every file in the page cache. Ratios are lower-is-better.
+Times are medians of 5 runs (Google Benchmark repetitions; for the first frame, the rounds
+of starts counted in its table), wall-clock, with every file in the page cache. Ratios are
+lower-is-better.
 
 ## Targets
 
@@ -123,6 +163,8 @@ frame), wall-clock, with every file in the page cache. Ratios are lower-is-bette
 | frame_vs_bare at 1M | $(value frame_vs_bare_1M) | <= 1.05 | $(verdict "$(value frame_vs_bare_1M)" 1.05) |
 | memory_vs_needed at 1M | $(value memory_vs_needed_1M) | <= 1.15 | $(verdict "$(value memory_vs_needed_1M)" 1.15) |
 | memory_vs_needed at 10M | $(value memory_vs_needed_10M) | <= 1.15 | $(verdict "$(value memory_vs_needed_10M)" 1.15) |
+| first_frame_vs_bare, default village | $(value first_frame_vs_bare_default) | <= 1.2 | $(verdict "$(value first_frame_vs_bare_default)" 1.2) |
+| first_frame_vs_bare at 1M | $(value first_frame_vs_bare_1M) | <= 1.2 | $(verdict "$(value first_frame_vs_bare_1M)" 1.2) |
 
 ## Scaling
 
@@ -163,14 +205,65 @@ more slowly than the vertex count.
 
 ## Start-up to the first frame
 
-| Scene | Exec to window mapped (ms) | Exec to first presented frame (ms) |
-|---|---|---|
-| default village, $(info first_frame_scene_default) | $(value first_window_default) | $(value first_frame_default) |
-| 1M, $(info first_frame_scene_1M) | $(value first_window_1M) | $(value first_frame_1M) |
+| Scene | Viewer (ms) | Bare GL client (ms) | Ratio, median of pairs | Pairs | Target | |
+|---|---|---|---|---|---|---|
+| default village, $(info first_frame_scene_default) | $(value first_frame_default) | $(value first_frame_bare_default) | $(value first_frame_vs_bare_default) | $(info first_frame_pairs_default) | <= 1.2 | $(verdict "$(value first_frame_vs_bare_default)" 1.2) |
+| 1M, $(info first_frame_scene_1M) | $(value first_frame_1M) | $(value first_frame_bare_1M) | $(value first_frame_vs_bare_1M) | $(info first_frame_pairs_1M) | <= 1.2 | $(verdict "$(value first_frame_vs_bare_1M)" 1.2) |
 
-Up to the mapped window the time is the process start, FLTK, GLX and Mesa's llvmpipe
-initialisation; after it come the three textures, the scene and the first frame, which
-includes compiling the driver's vertex and fragment programs.
+Exec to the first frame on screen. The bare client (\`bench/bare_client.c\`) is the least a GL
+client can do to show the same scene: an Xlib window, \`glXChooseVisual\`, a GLX context, the
+four arrays read from the same files and drawn with one \`glDrawArrays\` from the same start
+camera in the same 312 x 213 viewport, one swap. Everything the viewer does beyond that is in
+the table below.
+
+### Where the viewer's milliseconds go
+
+Medians over the measuring build's starts (\`texcoord-viewer-traced\`: the same program with
+a mark written to stderr at the end of each phase). Medians of the parts need not add up to
+the median of the whole.
+
+| Phase | What happens | Default (ms) | 1M (ms) |
+|---|---|---|---|
+$startup_rows
+
+Three phases are the GL driver's and the bare client pays them too: the first GLX call
+(loading Mesa's swrast driver with LLVM and making the llvmpipe screen), the context, and
+the first draw (llvmpipe compiles the vertex and fragment programs). What is the viewer's own:
+the larger set of libraries, FLTK's display set-up, the three compressed texture uploads, the
+frame-rate text and, at 1M, the fifth file and the batches.
+
+### What was tried, and what each gave
+
+Measured by hand on this machine while other builds ran (load average 15 to 28 on 15 threads),
+so each comparison is a median of interleaved pairs.
+
+- **glutInit, removed.** GLUT was set up only for \`glutBitmapCharacter\`, but \`glutInit\`
+  opens a display connection of its own and asks it for its GLX extensions, which makes Mesa
+  load and set up the llvmpipe screen a second time: 15 to 23 ms alone (12.7 to 21.6 ms of it
+  that one GLX query). The viewer now draws freeglut's own Helvetica 10 table with
+  \`glBitmap\` exactly as \`glutBitmapCharacter\` does (the gl suite compares all 255 glyphs
+  pixel for pixel and the raster advance with GLUT's); the read-out phase went from 22.8 ms to
+  0.2 ms, and 11 pairs of the old against the new viewer gave a median of 0.90 (0.76 to 1.18).
+- **Libraries: nothing to drop.** An empty \`main\` linked like the viewer starts in about 6 ms
+  against 3 ms linked like the bare client (20 pairs); the difference is the FLTK chain (Xft,
+  fontconfig, freetype, png, brotli). \`-Wl,--as-needed\` leaves the same eleven entries (each is
+  used), and FLTK and libstdc++ linked statically gave 0.95 (0.60 to 1.43): no gain.
+- **FLTK's display set-up: left.** \`fl_open_display\` takes 3.8 to 4.7 ms, 2.0 to 2.3 ms of it
+  \`XOpenIM\` reading the locale tables and the compose file; FLTK 1.3 has no switch for its
+  input method.
+- **Waiting for the map: nothing to cut.** FLTK reports the window visible as soon as it is
+  shown, so the show phase is a quarter of a millisecond.
+- **The compressed textures: kept, and they alone exceed the default scene's target.** With the
+  uncompressed internal formats (a throwaway build) the three uploads take 2.5 ms against 22.4
+  ms, and the viewer's ratio was 1.25 (9 pairs, 1.05 to 1.59): Mesa compresses every mipmap
+  level to DXT1 or DXT5 on the host, about 20 ms, a quarter of the bare client's whole
+  start-up. The formats are what the viewer asks for and what its pixels show, so they stay.
+- **The frame-rate text: kept.** Its first draw costs about 1.5 ms in the raster position
+  (Mesa runs it through the draw module, compiled on first use) and more at the swap, where
+  Mesa flushes its bitmap cache and llvmpipe compiles the bitmap's fragment program: with a
+  \`glFinish\` before the swap (a throwaway build) the finish took 8.1 to 8.3 ms and the swap
+  0.1 ms, where the bare client's whole swap takes about 3 ms, and perf showed the main thread
+  in LLVM for a third of the finish.
 
 ## Textures
 
@@ -216,10 +309,13 @@ read and the parse add the few per cent of the ratio.
 - **texture_load**: bricks at 24 bits and roof tiles at 32, from the village generator, tiled
   to 256 x 256 and 1024 x 1024 and written as uncompressed TGA files; each iteration makes
   one texture each way back to back, and deletes each within its own timing.
-- **first_frame**: \`bench_first_frame\` starts the unchanged viewer in a program folder of its
-  own (the scene hard-linked in) under a private Xvfb and grabs the window every millisecond
-  with XGetImage; the first grab that shows the clear colour is the first swapped frame
-  (before it the window is black). One unmeasured start warms the page cache.
+- **first_frame_vs_bare**: \`bench_first_frame\` starts the unchanged viewer and the bare client,
+  each in a program folder of its own (the scene hard-linked in) under an Xvfb of its own, and
+  grabs the window every millisecond with XGetImage; the first grab that shows the clear
+  colour is the first swapped frame (before it the window is black). Each round starts the two
+  one after the other, which first taking turns, then the measuring build; the ratio is the
+  median of the rounds' viewer / bare ratios, so both halves of a pair see the same load. One
+  unmeasured start of each warms the page cache.
 
 ## All figures
 
@@ -227,4 +323,4 @@ read and the parse add the few per cent of the ratio.
 $(grep -E '^(bench|ratio) ' "$figures")
 \`\`\`
 EOF
-echo "make bench: wrote docs/PERFORMANCE.md and docs/performance.png"
+echo "wrote $report/PERFORMANCE.md and $report/performance.png"
