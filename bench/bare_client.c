@@ -12,7 +12,20 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+
+/* Built with BARE_MARKS, it writes "mark PHASE SECONDS" (the steady clock) to stderr at the
+ * end of each phase, with the viewer's phase names, so the two can be set side by side. */
+static void mark(const char* phase) {
+#ifdef BARE_MARKS
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  fprintf(stderr, "mark %s %.6f\n", phase, (double)now.tv_sec + now.tv_nsec / 1e9);
+#else
+  (void)phase;
+#endif
+}
 
 /* The viewer's caption, client size and start camera. */
 static const char kCaption[] = "Kessu Ejemplo 3 (Texture Coord Array)";
@@ -77,11 +90,13 @@ static Window openWindow(Display* display, XVisualInfo* visual) {
 }
 
 int main(void) {
+  mark("main");
   Display* display = XOpenDisplay(NULL);
   if (!display) {
     fprintf(stderr, "bench_bare_client: cannot open display\n");
     return 1;
   }
+  mark("display");
   int attributes[] = {GLX_RGBA,
                       GLX_DOUBLEBUFFER,
                       GLX_RED_SIZE,
@@ -100,9 +115,11 @@ int main(void) {
     fprintf(stderr, "bench_bare_client: no GLX visual\n");
     return 1;
   }
+  mark("pixel_format");
   const GLXContext context = glXCreateContext(display, visual, NULL, True);
   const Window window = openWindow(display, visual);
   glXMakeCurrent(display, window, context);
+  mark("context");
 
   char folder[4096];
   programFolder(folder, sizeof folder);
@@ -116,6 +133,7 @@ int main(void) {
     fprintf(stderr, "bench_bare_client: the scene files in %s are incomplete\n", folder);
     return 1;
   }
+  mark("scene");
 
   glViewport(0, 0, kWidth, kHeight);
   glClearColor(0.1f, 0.2f, 0.5f, 0.0f);
@@ -134,8 +152,10 @@ int main(void) {
   glColorPointer(3, GL_FLOAT, 16, colours);
   glTexCoordPointer(2, GL_FLOAT, 8, texCoords);
   glDrawArrays(GL_TRIANGLES, 0, count);
+  mark("frame_scene");
   glXSwapBuffers(display, window);
   XSync(display, False);
+  mark("frame_swap");
 
   for (XEvent event;;) XNextEvent(display, &event);
 }

@@ -37,12 +37,16 @@ constexpr const char* kSceneFiles[] = {"Vertices.sng",  "Normals.sng",   "Colors
                                        "TexCoords.sng", "TextureId.sng", "wall.tga",
                                        "ground.tga",    "roof.tga"};
 
-// Start-up phases in the order the measuring build marks their ends. "main" is measured from
+// Start-up phases in the order the measuring builds mark their ends. "main" is measured from
 // exec; "presented", the last, from the end of the first swap to the frame seen on screen.
-constexpr const char* kPhases[] = {
+using Phases = std::vector<const char*>;
+const Phases kViewerPhases = {
     "main",         "display",     "window",        "pixel_format", "context",  "show",
     "fixed_state",  "readout",     "wall.tga",      "ground.tga",   "roof.tga", "scene",
     "frame_events", "frame_scene", "frame_readout", "frame_swap",   "presented"};
+// The bare client's phases, under the names of the viewer's that do the same.
+const Phases kBarePhases = {"main",  "display",     "pixel_format", "context",
+                            "scene", "frame_scene", "frame_swap",   "presented"};
 
 // Hard links, so a large scene costs no copy and stays in the page cache; a copy where links
 // cannot be made.
@@ -116,28 +120,28 @@ double median(std::vector<double> values) {
 }
 
 // When phase `p` of one start ended, from exec: its mark, or for the last the frame on screen.
-bool phaseEnd(const StartTimes& t, size_t p, double& end) {
-  if (p + 1 == std::size(kPhases)) {
+bool phaseEnd(const StartTimes& t, const Phases& phases, size_t p, double& end) {
+  if (p + 1 == phases.size()) {
     end = t.frame;
     return true;
   }
-  const auto mark = t.marks.find(kPhases[p]);
+  const auto mark = t.marks.find(phases[p]);
   if (mark == t.marks.end()) return false;
   end = mark->second;
   return true;
 }
 
-// Each phase's own length, the median over the measuring build's starts.
-void printPhases(const std::string& name, const std::vector<StartTimes>& traced) {
-  for (size_t p = 0; p < std::size(kPhases); ++p) {
+// Each phase's own length, the median over a measuring build's starts, as PREFIX_PHASE.
+void printPhases(const std::string& prefix, const Phases& phases,
+                 const std::vector<StartTimes>& traced) {
+  for (size_t p = 0; p < phases.size(); ++p) {
     std::vector<double> lengths;
     for (const StartTimes& t : traced) {
       double begin = 0, end = 0;
-      if (phaseEnd(t, p, end) && (p == 0 || phaseEnd(t, p - 1, begin)))
+      if (phaseEnd(t, phases, p, end) && (p == 0 || phaseEnd(t, phases, p - 1, begin)))
         lengths.push_back(end - begin);
     }
-    if (!lengths.empty())
-      printFigure("startup_" + name + "_" + kPhases[p], median(lengths) * 1e3, "ms");
+    if (!lengths.empty()) printFigure(prefix + "_" + phases[p], median(lengths) * 1e3, "ms");
   }
 }
 
@@ -153,10 +157,11 @@ struct Programs {
   std::string viewer = VIEWER_BINARY;
   std::string bare = BARE_CLIENT;
   std::string traced = TRACED_VIEWER;
+  std::string tracedBare = TRACED_BARE_CLIENT;
 };
 
-// `runs` rounds of the viewer and the bare client, in turn first, then the measuring build;
-// false when any start failed.
+// `runs` rounds of the viewer and the bare client, in turn first, then the two measuring
+// builds; false when any start failed.
 bool measureScene(const Programs& programs, const std::string& name, const std::string& scene,
                   int runs) {
   printInfo("first_frame_scene_" + name, std::to_string(sceneVertices(scene)) + " vertices");
@@ -164,26 +169,30 @@ bool measureScene(const Programs& programs, const std::string& name, const std::
   startTimes(programs.viewer, scene);
   startTimes(programs.bare, scene);
   std::vector<double> windows, frames, bareFrames, ratios;
-  std::vector<StartTimes> traced;
+  std::vector<StartTimes> traced, tracedBare;
   for (int r = 0; r < runs; ++r) {
     StartTimes viewer, bare;
     if (r % 2 == 0) viewer = startTimes(programs.viewer, scene);
     bare = startTimes(programs.bare, scene);
     if (r % 2 == 1) viewer = startTimes(programs.viewer, scene);
     const StartTimes marked = startTimes(programs.traced, scene);
-    if (viewer.frame < 0 || bare.frame < 0 || marked.frame < 0) return false;
+    const StartTimes markedBare = startTimes(programs.tracedBare, scene);
+    if (viewer.frame < 0 || bare.frame < 0 || marked.frame < 0 || markedBare.frame < 0)
+      return false;
     windows.push_back(viewer.window);
     frames.push_back(viewer.frame);
     bareFrames.push_back(bare.frame);
     ratios.push_back(viewer.frame / bare.frame);
     traced.push_back(marked);
+    tracedBare.push_back(markedBare);
   }
   printFigure("first_window_" + name, median(windows) * 1e3, "ms");
   printFigure("first_frame_" + name, median(frames) * 1e3, "ms");
   printFigure("first_frame_bare_" + name, median(bareFrames) * 1e3, "ms");
   printSpread(name, ratios);
   printRatio("first_frame_vs_bare_" + name, median(ratios));
-  printPhases(name, traced);
+  printPhases("startup_" + name, kViewerPhases, traced);
+  printPhases("startup_bare_" + name, kBarePhases, tracedBare);
   return true;
 }
 

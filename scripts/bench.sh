@@ -24,8 +24,8 @@ fi
 if [[ $report == "$build" ]]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build" -j "$jobs" --target \
-    bench_scene bench_memory bench_first_frame bench_bare_client texcoord-viewer-traced \
-    texcoord-viewer texcoord-scene default_scene
+    bench_scene bench_memory bench_first_frame bench_bare_client bench_bare_client_traced \
+    texcoord-viewer-traced texcoord-viewer texcoord-scene default_scene
 
   # Scenes are made once and kept until the generator changes (the 10M one is about 500 MB).
   scenes=()
@@ -131,9 +131,13 @@ phases=(
   "frame_swap|the swap: the text's bitmaps flushed, the frame rasterised and copied"
   "presented|from the swap to the frame seen on screen"
 )
+# A phase the bare client does not have shows a dash.
+cell() { local v; v=$(value "$1"); [[ $v == n/a ]] && echo "-" || echo "$v"; }
 startup_rows=$(for phase in "${phases[@]}"; do
   name=${phase%%|*}
-  echo "| $name | ${phase#*|} | $(value "startup_default_$name") | $(value "startup_1M_$name") |"
+  echo "| $name | ${phase#*|} | $(cell "startup_default_$name") |" \
+    "$(cell "startup_bare_default_$name") | $(cell "startup_1M_$name") |" \
+    "$(cell "startup_bare_1M_$name") |"
 done)
 
 scaling_rows=$(awk 'NR > 1 { printf "| %d | %s | %s | %s | %s | %.1f | %.1f |\n", $1, $2, $3, $4, $5, $6 - $8, $7 }' "$data")
@@ -218,19 +222,21 @@ the table below.
 
 ### Where the viewer's milliseconds go
 
-Medians over the measuring build's starts (\`texcoord-viewer-traced\`: the same program with
-a mark written to stderr at the end of each phase). Medians of the parts need not add up to
-the median of the whole.
+Medians over the measuring builds' starts (\`texcoord-viewer-traced\` and
+\`bench_bare_client_traced\`: the same programs with a mark written to stderr at the end of
+each phase), in milliseconds; the bare client's phases carry the names of the viewer's that
+do the same work. Medians of the parts need not add up to the median of the whole.
 
-| Phase | What happens | Default (ms) | 1M (ms) |
-|---|---|---|---|
+| Phase | What happens in the viewer | Viewer, default | Bare, default | Viewer, 1M | Bare, 1M |
+|---|---|---|---|---|---|
 $startup_rows
 
-Three phases are the GL driver's and the bare client pays them too: the first GLX call
-(loading Mesa's swrast driver with LLVM and making the llvmpipe screen), the context, and
-the first draw (llvmpipe compiles the vertex and fragment programs). What is the viewer's own:
-the larger set of libraries, FLTK's display set-up, the three compressed texture uploads, the
-frame-rate text and, at 1M, the fifth file and the batches.
+The first GLX call (Mesa loads its swrast driver with LLVM and makes the llvmpipe screen),
+the context and the first draw (llvmpipe compiles the vertex and fragment programs) cost both
+programs the same. What is the viewer's own: more libraries to load, FLTK's display set-up,
+the three compressed texture uploads, the frame-rate text (its raster position, and at the
+swap the bitmaps' own programs), and at 1M the fifth file, the batches and the textured
+draw's heavier triangle set-up.
 
 ### What was tried, and what each gave
 
@@ -259,11 +265,14 @@ so each comparison is a median of interleaved pairs.
   level to DXT1 or DXT5 on the host, about 20 ms, a quarter of the bare client's whole
   start-up. The formats are what the viewer asks for and what its pixels show, so they stay.
 - **The frame-rate text: kept.** Its first draw costs about 1.5 ms in the raster position
-  (Mesa runs it through the draw module, compiled on first use) and more at the swap, where
-  Mesa flushes its bitmap cache and llvmpipe compiles the bitmap's fragment program: with a
+  (Mesa runs it through the draw module, compiled on first use) and about 6.5 ms at the swap,
+  where Mesa flushes its bitmap cache and llvmpipe compiles the programs that draw it. With a
   \`glFinish\` before the swap (a throwaway build) the finish took 8.1 to 8.3 ms and the swap
-  0.1 ms, where the bare client's whole swap takes about 3 ms, and perf showed the main thread
-  in LLVM for a third of the finish.
+  0.1 ms, and perf showed the main thread in LLVM for a third of the finish; with no text at
+  all (another throwaway build) the swap took 3.1 ms, as the bare client's does.
+- **So the default scene's target is out of reach without changing what is drawn.** The
+  textures (about 21 ms) and the text (about 8 ms) are a third of the bare client's whole
+  start-up by themselves; the libraries and FLTK's display set-up add about 8 ms more.
 
 ## Textures
 
