@@ -24,7 +24,8 @@ std::string screenshotFileName(const platform::CalendarTime& t, int attempt) {
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour,
                 t.minute, t.second);
   std::string name = std::string(kScreenshotPrefix) + stamp;
-  if (attempt > 1) name += "-" + std::to_string(attempt);
+  // Appended in two steps: "-" + to_string(...) trips GCC 12's -Wrestrict at -O3.
+  if (attempt > 1) name.append("-").append(std::to_string(attempt));
   return name + ".png";
 }
 

@@ -115,7 +115,7 @@ EOF
 phases=(
   "main|exec to \`main\`: the dynamic loader maps and binds about 35 libraries"
   "display|\`XOpenDisplay\`, FLTK's display set-up (atoms, input method), key auto-repeat"
-  "window|the window object and the menu (no X window yet)"
+  "window|the FLTK window object (no X window yet)"
   "pixel_format|the first GLX call: Mesa loads its driver and makes the llvmpipe screen"
   "context|the X window made and mapped, the GLX context made current"
   "show|the window shown, the first resize: viewport and projection"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 
 void writeText(const TempDir& dir, const std::string& name, const std::string& text) {
   dir.write(name, text.data(), text.size());
@@ -134,12 +135,13 @@ std::vector<TriangleKey> sceneTriangles(const SceneGeometry& g) {
 std::string describe(const std::vector<TriangleKey>& triangles) {
   std::string out;
   for (const TriangleKey& t : triangles) {
-    for (const CornerKey& c : t)
-      out += "(" + std::to_string(c.p[0]) + " " + std::to_string(c.p[1]) + " " +
-             std::to_string(c.p[2]) + " | " + std::to_string(c.n[0]) + " " +
-             std::to_string(c.n[1]) + " " + std::to_string(c.n[2]) + " | " +
-             std::to_string(c.uv[0]) + " " + std::to_string(c.uv[1]) + " | " +
-             std::to_string(c.slot) + ") ";
+    // Streamed: a long chain of string + trips GCC 12's -Wrestrict at -O3.
+    for (const CornerKey& c : t) {
+      std::ostringstream corner;
+      corner << "(" << c.p[0] << " " << c.p[1] << " " << c.p[2] << " | " << c.n[0] << " " << c.n[1]
+             << " " << c.n[2] << " | " << c.uv[0] << " " << c.uv[1] << " | " << c.slot << ") ";
+      out += corner.str();
+    }
     out += "\n";
   }
   return out;

@@ -28,7 +28,8 @@ Picture gradient(int width, int height) {
   Picture p{width, height, {}};
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      p.rgb.insert(p.rgb.end(), {uint8_t(x * 40), uint8_t(y * 50), uint8_t(x * 7 + y * 13)});
+      for (const uint8_t channel : {uint8_t(x * 40), uint8_t(y * 50), uint8_t(x * 7 + y * 13)})
+        p.rgb.push_back(channel);  // one at a time: insert trips GCC 12's -Warray-bounds at -O3
   return p;
 }
 
