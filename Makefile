@@ -5,8 +5,8 @@ JOBS    ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 PREFIX  ?= /usr/local
 
-# The programs and the default scene; the tests and benchmarks are built by `make test`.
-PROGRAMS := texcoord-viewer texcoord-scene default_scene
+# The programs, the default scene and the man pages; the tests and benchmarks are built by `make test`.
+PROGRAMS := texcoord-viewer texcoord-scene default_scene man_pages
 
 .PHONY: all deps test-deps configure build run screenshot test bench bench-docs sanitize fuzz install package clean
 

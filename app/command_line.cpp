@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "render/help.h"
+
 #ifndef TEXCOORD_VERSION
 #error "TEXCOORD_VERSION comes from the build: the project's version"
 #endif
@@ -13,6 +15,7 @@ constexpr int kExitUsage = 2;
 
 constexpr const char* kSizeOption = "--size";
 constexpr const char* kOutputOption = "--output";
+constexpr size_t kKeyColumn = 22;  // where the keys' actions start in the usage
 
 // A side of the client area: decimal digits only, 1 to kMaxClientSide.
 bool parseSide(const char* first, const char* last, int& side) {
@@ -110,28 +113,29 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, int defaultWi
 }
 
 std::string usageText() {
-  return "usage: texcoord-viewer [OPTIONS] [PATH]\n"
-         "\n"
-         "Walks through a textured triangle scene drawn from OpenGL vertex arrays.\n"
-         "PATH is a scene folder (Vertices.sng, Normals.sng, Colors.sng, TexCoords.sng,\n"
-         "TextureId.sng and the TGA textures) or a model file; without PATH the scene is\n"
-         "the one in the folder that holds the program.\n"
-         "\n"
-         "options:\n"
-         "  --size WxH          client area in pixels (default 312x213)\n"
-         "  --output FILE.png   draw the first frame into FILE.png and exit; needs no display\n"
-         "  --help              print this help and exit\n"
-         "  --version           print the version and exit\n"
-         "\n"
-         "keys:\n"
-         "  Up/W, Down/S          walk forward, backward\n"
-         "  Left/A, Right/D       turn left, right\n"
-         "  Q, Z                  look up, down\n"
-         "  keypad -, keypad +    raise, lower the eye\n"
-         "  F5                    reload the scene from disk\n"
-         "  F12                   save the frame as a PNG in the pictures folder\n"
-         "  Escape                quit\n"
-         "  right mouse button    menu: Lighting, Wireframe\n"
+  std::string text =
+      "usage: texcoord-viewer [OPTIONS] [PATH]\n"
+      "\n"
+      "Walks through a textured triangle scene drawn from OpenGL vertex arrays.\n"
+      "PATH is a scene folder (Vertices.sng, Normals.sng, Colors.sng, TexCoords.sng,\n"
+      "TextureId.sng and the TGA textures) or a model file (glTF, GLB, OBJ, STL, PLY,\n"
+      "FBX, COLLADA, 3DS and the other formats assimp reads); without PATH the scene is\n"
+      "the one in the folder that holds the program.\n"
+      "\n"
+      "options:\n"
+      "  --size WxH          client area in pixels (default 312x213)\n"
+      "  --output FILE.png   draw the first frame into FILE.png and exit; needs no display\n"
+      "  --help              print this help and exit\n"
+      "  --version           print the version and exit\n"
+      "\n"
+      "keys and mouse:\n";
+  for (const HelpLine& line : kHelpLines) {
+    const std::string keys = line.keys;
+    text += "  " + keys +
+            std::string(keys.size() < kKeyColumn ? kKeyColumn - keys.size() : 1, ' ') +
+            line.action + "\n";
+  }
+  return text +
          "Drop a scene folder or a model file on the window to open it.\n"
          "\n"
          "Exit status: 0 done, 1 PATH cannot be opened, no OpenGL or FILE.png not written,\n"

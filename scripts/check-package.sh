@@ -18,6 +18,9 @@ done
 need ' ./usr/bin/texcoord-viewer -> ../lib/texcoord-viewer/texcoord-viewer$'
 need ' ./usr/bin/texcoord-scene -> ../lib/texcoord-viewer/texcoord-scene$'
 need ' ./usr/share/applications/texcoord-viewer.desktop$'
+need ' ./usr/share/mime/packages/texcoord-viewer.xml$'
+need ' ./usr/share/man/man1/texcoord-viewer.1.gz$'
+need ' ./usr/share/man/man1/texcoord-scene.1.gz$'
 need ' ./usr/share/icons/hicolor/scalable/apps/texcoord-viewer.svg$'
 for lib in libfltk-gl libglu libglut libassimp5 libstb0 libgl1-mesa-dri; do
   grep -q "$lib" <<<"$depends" || { echo "check-package: Depends lacks $lib: $depends" >&2; fail=1; }

@@ -23,6 +23,7 @@ test_packages=(
   xvfb libxtst-dev
   dpkg-dev
   locales
+  desktop-file-utils groff-base shared-mime-info
 )
 
 list_only=false

@@ -25,7 +25,7 @@ void printUsage(std::FILE* out) {
                "       texcoord-scene info DIR\n"
                "       texcoord-scene import FILE DIR [--up AXIS] [--no-fit]\n"
                "                             [--slot SLOT=MATERIAL[,...]]... [--force]\n"
-               "       texcoord-scene --help\n"
+               "       texcoord-scene --help | --version\n"
                "\n"
                "generate    writes a complete scene into DIR: Vertices.sng, Normals.sng,\n"
                "            Colors.sng, TexCoords.sng, TextureId.sng, wall.tga, ground.tga and\n"
@@ -254,6 +254,10 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "--help" || command == "-h" || command == "help") {
     printUsage(stdout);
+    return kExitOk;
+  }
+  if (command == "--version") {
+    std::printf("texcoord-scene %s\n", TEXCOORD_VERSION);
     return kExitOk;
   }
   if (command == "generate") return generate(argc, argv);

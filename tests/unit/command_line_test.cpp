@@ -12,6 +12,7 @@
 #include "app/scene_path.h"
 #include "platform/files.h"
 #include "platform/uri_list.h"
+#include "render/help.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -130,9 +131,15 @@ TEST(CommandLine, ExitStatusAndTexts) {
   EXPECT_TRUE(std::regex_match(versionText(), std::regex("texcoord-viewer \\d+\\.\\d+\\.\\d+\n")));
   const std::string usage = usageText();
   EXPECT_EQ(usage.rfind("usage: texcoord-viewer [OPTIONS] [PATH]\n", 0), 0u);
-  for (const char* option :
-       {"--size WxH", "--output FILE.png", "--help", "--version", "F5", "F12", "Escape"})
+  for (const char* option : {"--size WxH", "--output FILE.png", "--help", "--version"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
+  // Every key of the help panel, with what it does, on one line.
+  for (const HelpLine& line : kHelpLines) {
+    const size_t at = usage.find(std::string("  ") + line.keys + " ");
+    ASSERT_NE(at, std::string::npos) << line.keys;
+    const std::string rest = usage.substr(at, usage.find('\n', at) - at);
+    EXPECT_NE(rest.find(line.action), std::string::npos) << rest;
+  }
 }
 
 TEST(SceneName, IsTheLastComponentOfThePath) {
