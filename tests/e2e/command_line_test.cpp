@@ -372,3 +372,20 @@ TEST(ModelFile, OneThatCannotBeReadEndsTheStartWithItsNameAndADropOfItKeepsTheSc
   EXPECT_TRUE(waitForColour(viewer, kRed, shot)) << saveImage(shot, "model-broken-drop");
   EXPECT_EQ(viewer.caption(), kCaption);
 }
+
+TEST(ModelFile, AnInstalledViewerStartedThroughItsLinkFindsItsImporter) {
+  TempDir prefix, models;
+  const std::string install = std::string(CMAKE_COMMAND_PATH) + " --install " + BUILD_DIR +
+                              " --prefix " + prefix.path() + " >/dev/null";
+  ASSERT_EQ(std::system(install.c_str()), 0);
+  writeColouredCube(models, "red", "1 0 0");
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  ViewerLaunch launch;
+  launch.args = {models.file("red.obj")};
+  ViewerProcess viewer(display, models.path(), prefix.file("bin/texcoord-viewer"), launch);
+  ASSERT_TRUE(viewer.waitForWindow(kStartSeconds)) << viewer.stderrText();
+  RgbImage shot;
+  EXPECT_TRUE(waitForColour(viewer, kRed, shot, kModelPixels))
+      << saveImage(shot, "model-installed") << viewer.stderrText();
+}

@@ -110,9 +110,13 @@ TEST(Tools, InstalledViewerStartsThroughItsLink) {
     EXPECT_TRUE(fs::is_regular_file(programFolder / name)) << name;
   const std::string desktop =
       readText((root / "share/applications/texcoord-viewer.desktop").string());
-  EXPECT_NE(desktop.find("Exec=texcoord-viewer\n"), std::string::npos) << desktop;
+  EXPECT_NE(desktop.find("Exec=texcoord-viewer %f\n"), std::string::npos) << desktop;
   EXPECT_NE(desktop.find("Icon=texcoord-viewer\n"), std::string::npos) << desktop;
   EXPECT_TRUE(fs::is_regular_file(root / "share/icons/hicolor/scalable/apps/texcoord-viewer.svg"));
+  EXPECT_TRUE(fs::is_regular_file(programFolder / "texcoord-import.so"));
+  EXPECT_TRUE(fs::is_regular_file(root / "share/mime/packages/texcoord-viewer.xml"));
+  for (const char* page : {"texcoord-viewer.1.gz", "texcoord-scene.1.gz"})
+    EXPECT_TRUE(fs::is_regular_file(root / "share/man/man1" / page)) << page;
 
   // The installed tool, through its link, finds the installed default scene sound.
   EXPECT_EQ(run((root / "bin/texcoord-scene").string() + " info " + programFolder.string(), log), 0)
