@@ -81,6 +81,8 @@ const aiScene* read(Assimp::Importer& importer, const std::string& path,
   if (!scene) {
     error = importer.GetErrorString();
     if (error.empty()) error = "assimp cannot read it";
+    // The error that stopped the read is the failure, not a warning as well.
+    warnings.erase(std::remove(warnings.begin(), warnings.end(), error), warnings.end());
   }
   return scene;
 }

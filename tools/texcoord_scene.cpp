@@ -1,6 +1,7 @@
 // texcoord-scene: makes scenes for texcoord-viewer.
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -110,12 +111,11 @@ long long generateHouses(int argc, char** argv, long long& vertices) {
     }
     if (!parseCount(argv[i], argv[i + 1], value)) return 0;
     ++i;
-    // Sizes beyond what a scene holds stay beyond it here, without overflowing.
-    const long long cap = kMaxSceneVertices + 1;
-    vertices =
-        isHouses
-            ? (value > cap / kVerticesPerHouse ? cap : kGroundVertices + value * kVerticesPerHouse)
-            : value;
+    // Far beyond what a scene holds stays beyond it, without overflowing.
+    const long long most = (LLONG_MAX - kGroundVertices) / kVerticesPerHouse;
+    vertices = !isHouses      ? value
+               : value > most ? LLONG_MAX
+                              : kGroundVertices + value * kVerticesPerHouse;
     houses = isHouses ? value : housesForVertices(value);
   }
   return houses;
