@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "import/assimp_read.h"
+#include "import/assimp_traps.h"
 #include "import/material_images.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -34,18 +35,26 @@ struct Plan {
   std::vector<int> slotOfMaterial;  // by position in `materials`
   std::vector<unsigned> meshes;     // meshes with triangles, by slot, in file order within one
   std::vector<int> slotOfMesh;      // by mesh index
+  std::vector<bool> allUsable;      // by mesh index: every face a triangle the scene can hold
+  Bounds box;                       // of every corner of those triangles, as the file has it
   int64_t triangles = 0;
   int64_t dropped = 0;  // faces that are not triangles the scene can hold
 };
 
-int64_t countTriangles(const aiMesh& mesh, int64_t& dropped) {
+int64_t countTriangles(const aiMesh& mesh, Plan& plan) {
   if (!mesh.mVertices || !mesh.mFaces) return 0;
   int64_t usable = 0;
   for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
-    if (usableTriangle(mesh, mesh.mFaces[f]))
-      ++usable;
-    else if (mesh.mFaces[f].mNumIndices >= 3)
-      ++dropped;
+    const aiFace& face = mesh.mFaces[f];
+    if (!usableTriangle(mesh, face)) {
+      plan.dropped += face.mNumIndices >= 3;
+      continue;
+    }
+    ++usable;
+    for (int k = 0; k < 3; ++k) {
+      const aiVector3D& p = mesh.mVertices[face.mIndices[k]];
+      plan.box.add({p.x, p.y, p.z});
+    }
   }
   return usable;
 }
@@ -55,7 +64,10 @@ Plan planScene(const aiScene& scene, const ImportOptions& options,
   Plan plan;
   std::vector<int64_t> trianglesOfMesh(scene.mNumMeshes, 0);
   for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
-    trianglesOfMesh[m] = countTriangles(*scene.mMeshes[m], plan.dropped);
+    const int64_t dropped = plan.dropped;
+    trianglesOfMesh[m] = countTriangles(*scene.mMeshes[m], plan);
+    plan.allUsable.push_back(plan.dropped == dropped &&
+                             trianglesOfMesh[m] == scene.mMeshes[m]->mNumFaces);
     plan.triangles += trianglesOfMesh[m];
     const unsigned material = scene.mMeshes[m]->mMaterialIndex;
     if (trianglesOfMesh[m] > 0 &&
@@ -82,50 +94,58 @@ Vec3 toVec3(const aiVector3D& v) {
   return {v.x, v.y, v.z};
 }
 
+// A mesh's vertices placed in the scene and its normals turned with them, once per vertex.
+struct PlacedMesh {
+  std::vector<Vec3> positions, normals;
+};
+
+void placeMesh(const aiMesh& mesh, const Placement& placement, PlacedMesh& out) {
+  out.positions.resize(mesh.mNumVertices);
+  out.normals.assign(mesh.mNumVertices, Vec3{0, 0, 0});
+  for (unsigned i = 0; i < mesh.mNumVertices; ++i)
+    out.positions[i] = place(placement, toVec3(mesh.mVertices[i]));
+  if (mesh.mNormals)
+    for (unsigned i = 0; i < mesh.mNumVertices; ++i)
+      out.normals[i] = normalize(rotate(placement.turn, toVec3(mesh.mNormals[i])));
+}
+
 // Writes one triangle at vertex `v`, turned so the viewer keeps the side its normals face.
-void writeTriangle(const aiMesh& mesh, const aiFace& face, const Rotation& turn, int32_t slot,
+void writeTriangle(const aiFace& face, const PlacedMesh& placed, const aiVector3D* uv, int32_t slot,
                    SceneGeometry& g, int32_t v) {
   unsigned idx[3] = {face.mIndices[0], face.mIndices[1], face.mIndices[2]};
-  Vec3 p[3], n[3];
-  for (int k = 0; k < 3; ++k) {
-    p[k] = rotate(turn, toVec3(mesh.mVertices[idx[k]]));
-    n[k] = mesh.mNormals ? normalize(rotate(turn, toVec3(mesh.mNormals[idx[k]]))) : Vec3{0, 0, 0};
-  }
+  const Vec3* p = placed.positions.data();
+  const Vec3* n = placed.normals.data();
   // Clockwise seen from the front, the winding's normal points away from where normals point.
-  const Vec3 winding = cross(sub(p[1], p[0]), sub(p[2], p[0]));
-  if (dot(winding, add(add(n[0], n[1]), n[2])) > 0) {
+  Vec3 winding = cross(sub(p[idx[1]], p[idx[0]]), sub(p[idx[2]], p[idx[0]]));
+  if (dot(winding, add(add(n[idx[0]], n[idx[1]]), n[idx[2]])) > 0) {
     std::swap(idx[1], idx[2]);
-    std::swap(p[1], p[2]);
-    std::swap(n[1], n[2]);
+    winding = sub(Vec3{0, 0, 0}, winding);
   }
   const Vec3 flat = normalize(sub(Vec3{0, 0, 0}, winding));
-  const aiVector3D* uv = mesh.mTextureCoords[0];
-  float* texCoords = reinterpret_cast<float*>(g.texCoords.data());
+  float* texCoords = reinterpret_cast<float*>(g.texCoords.data()) + 2 * static_cast<size_t>(v);
   for (int k = 0; k < 3; ++k, ++v) {
-    g.vertices[v] = p[k];
-    g.normals[v] = dot(n[k], n[k]) > 0 ? n[k] : flat;
-    texCoords[2 * static_cast<size_t>(v)] = uv ? uv[idx[k]].x : 0.0f;
-    texCoords[2 * static_cast<size_t>(v) + 1] = uv ? uv[idx[k]].y : 0.0f;
+    const Vec3 normal = n[idx[k]];
+    g.vertices[v] = p[idx[k]];
+    g.normals[v] = normal.x != 0 || normal.y != 0 || normal.z != 0 ? normal : flat;
+    texCoords[2 * k] = uv ? uv[idx[k]].x : 0.0f;
+    texCoords[2 * k + 1] = uv ? uv[idx[k]].y : 0.0f;
     g.textureIds[v] = slot;
   }
 }
 
 void fillGeometry(const aiScene& scene, const Plan& plan, const ImportOptions& options,
                   SceneGeometry& g) {
-  const Rotation turn = orientation(options.up, options.fit);
+  const Placement placement = placeModel(options.up, options.fit, plan.box, kFitSize);
+  PlacedMesh placed;
   int32_t v = 0;
   for (unsigned m : plan.meshes) {
     const aiMesh& mesh = *scene.mMeshes[m];
+    placeMesh(mesh, placement, placed);
     for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
-      if (!usableTriangle(mesh, mesh.mFaces[f])) continue;
-      writeTriangle(mesh, mesh.mFaces[f], turn, plan.slotOfMesh[m], g, v);
+      if (!plan.allUsable[m] && !usableTriangle(mesh, mesh.mFaces[f])) continue;
+      writeTriangle(mesh.mFaces[f], placed, mesh.mTextureCoords[0], plan.slotOfMesh[m], g, v);
       v += 3;
     }
-  }
-  if (options.fit) {
-    Bounds box;
-    for (int32_t i = 0; i < g.vertexCount; ++i) box.add(g.vertices[i]);
-    fitPoints(g.vertices.data(), static_cast<size_t>(g.vertexCount), box, kFitSize);
   }
   buildBatches(g);
 }
@@ -162,8 +182,9 @@ ImportResult convert(const aiScene* scene, const std::string& model, const std::
     return out;
   }
   if (plan.dropped > 0)
-    out.warnings.push_back(model + ": " + std::to_string(plan.dropped) +
-                           " faces left out: corners missing or at positions that are not numbers");
+    out.warnings.push_back(model + ": left out " + std::to_string(plan.dropped) +
+                           (plan.dropped == 1 ? " face" : " faces") +
+                           " with corners missing or at positions that are not numbers");
   const int64_t vertices = 3 * plan.triangles;
   const std::string tooLarge = sceneSizeProblem(vertices, platform::physicalMemoryBytes());
   if (!tooLarge.empty()) {
@@ -181,6 +202,16 @@ ImportResult convert(const aiScene* scene, const std::string& model, const std::
   return out;
 }
 
+// Why the model at `path` (of `length` bytes) must not reach assimp; empty when it may.
+std::string fileTrap(const std::string& path, int64_t length) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::min<int64_t>(length, kTrapSniffBytes)));
+  if (platform::readBlock(path, bytes.data(), bytes.size()) < 0) return {};
+  if (!looksLikeCollada(bytes.data(), bytes.size())) return {};
+  bytes.resize(static_cast<size_t>(length));
+  const int64_t got = platform::readBlock(path, bytes.data(), bytes.size());
+  return got < 0 ? std::string() : colladaTrap(bytes.data(), static_cast<size_t>(got));
+}
+
 // assimp's own warnings, each naming the model.
 void nameWarnings(const std::string& model, std::vector<std::string>& warnings) {
   for (std::string& w : warnings) w = model + ": " + w;
@@ -194,6 +225,11 @@ ImportResult importModel(const std::string& path, const ImportOptions& options) 
   if (length < 0) {
     out.error =
         path + ": " + (length == platform::kNotAFile ? "not a regular file" : "no such file");
+    return out;
+  }
+  const std::string trap = fileTrap(path, length);
+  if (!trap.empty()) {
+    out.error = path + ": " + trap;
     return out;
   }
   Assimp::Importer importer;
@@ -213,6 +249,11 @@ ImportResult importModelFromMemory(const uint8_t* data, size_t size, const std::
   ImportResult out;
   if (size == 0) {
     out.error = name + ": empty file";
+    return out;
+  }
+  if (looksLikeCollada(data, size)) out.error = colladaTrap(data, size);
+  if (!out.error.empty()) {
+    out.error = name + ": " + out.error;
     return out;
   }
   Assimp::Importer importer;

@@ -63,17 +63,21 @@ void Bounds::add(Vec3 p) {
   hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
 }
 
-void fitPoints(Vec3* points, size_t count, const Bounds& box, float size) {
-  if (box.empty) return;
+Placement placeModel(UpAxis up, bool fit, const Bounds& box, float size) {
+  Placement p;
+  p.turn = orientation(up, fit);
+  if (!fit || box.empty) return p;
+  // A turn by quarter turns maps the box's corners onto the turned box's corners.
+  Bounds turned;
+  turned.add(rotate(p.turn, box.lo));
+  turned.add(rotate(p.turn, box.hi));
   // In double: a model spanning -3e38 to 3e38 has an extent no float holds.
-  const double extent = std::max(
-      {double{box.hi.x} - box.lo.x, double{box.hi.y} - box.lo.y, double{box.hi.z} - box.lo.z});
+  const Vec3 lo = turned.lo, hi = turned.hi;
+  const double extent = std::max({double{hi.x} - lo.x, double{hi.y} - lo.y, double{hi.z} - lo.z});
   const double scale = extent > 0 ? size / extent : 1.0;
-  const double cx = (double{box.lo.x} + box.hi.x) / 2, cz = (double{box.lo.z} + box.hi.z) / 2;
-  const double bottom = box.lo.y;
-  for (size_t i = 0; i < count; ++i) {
-    Vec3& p = points[i];
-    p = {static_cast<float>((p.x - cx) * scale), static_cast<float>((p.y - bottom) * scale),
-         static_cast<float>((p.z - cz) * scale)};
-  }
+  p.scale = static_cast<float>(scale);
+  p.offset = {static_cast<float>(-(double{lo.x} + hi.x) / 2 * scale),
+              static_cast<float>(-double{lo.y} * scale),
+              static_cast<float>(-(double{lo.z} + hi.z) / 2 * scale)};
+  return p;
 }

@@ -35,6 +35,19 @@ struct Bounds {
   void add(Vec3 p);
 };
 
-// Scales `count` points by one factor so the longest side of `box` is `size`, centres them on
-// x = z = 0 and stands them on y = 0.
-void fitPoints(Vec3* points, size_t count, const Bounds& box, float size);
+// Where the file's coordinates go: turned, then scaled and moved.
+struct Placement {
+  Rotation turn;
+  float scale = 1.0f;
+  Vec3 offset{0, 0, 0};
+};
+
+// Turns `up` onto +Y. With `fit` it also turns the front towards the start camera and scales
+// and moves the model, whose box in the file's coordinates is `box`, so that its longest side
+// is `size`, centred on x = z = 0 and standing on y = 0.
+Placement placeModel(UpAxis up, bool fit, const Bounds& box, float size);
+
+inline Vec3 place(const Placement& p, Vec3 v) {
+  const Vec3 r = rotate(p.turn, v);
+  return {r.x * p.scale + p.offset.x, r.y * p.scale + p.offset.y, r.z * p.scale + p.offset.z};
+}

@@ -24,7 +24,7 @@ fi
 if [[ $report == "$build" ]]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build" -j "$jobs" --target \
-    bench_scene bench_memory bench_first_frame bench_bare_client bench_bare_client_traced \
+    bench_scene bench_memory bench_first_frame bench_import bench_bare_client bench_bare_client_traced \
     texcoord-viewer-traced texcoord-viewer texcoord-scene default_scene
 
   # Scenes are made once and kept until the generator changes (the 10M one is about 500 MB).
@@ -45,6 +45,7 @@ if [[ $report == "$build" ]]; then
     # Each memory figure in a fresh process of its own.
     for dir in "${scenes[@]}"; do "$build/bin/bench_memory" "$dir"; done
     "$build/bin/bench_first_frame" "default=$build/bin" "$build/scenes/$first_frame_scene"
+    mkdir -p "$build/models" && "$build/bin/bench_import" "$build/models"
   } 2>&1 | tee "$out"
 
   grep -E '^(bench|ratio|info) ' "$out" >"$figures"
@@ -169,6 +170,10 @@ lower-is-better.
 | memory_vs_needed at 10M | $(value memory_vs_needed_10M) | <= 1.15 | $(verdict "$(value memory_vs_needed_10M)" 1.15) |
 | first_frame_vs_bare, default village | $(value first_frame_vs_bare_default) | <= 1.2 | $(verdict "$(value first_frame_vs_bare_default)" 1.2) |
 | first_frame_vs_bare at 1M | $(value first_frame_vs_bare_1M) | <= 1.2 | $(verdict "$(value first_frame_vs_bare_1M)" 1.2) |
+| import_vs_parse at 1M, OBJ | $(value import_vs_parse_1M_obj) | <= 1.3 | $(verdict "$(value import_vs_parse_1M_obj)" 1.3) |
+| import_vs_parse at 1M, GLB | $(value import_vs_parse_1M_glb) | <= 1.3 | $(verdict "$(value import_vs_parse_1M_glb)" 1.3) |
+| import_memory_vs_needed at 1M, OBJ | $(value import_memory_vs_needed_1M_obj) | <= 2 | $(verdict "$(value import_memory_vs_needed_1M_obj)" 2) |
+| import_memory_vs_needed at 1M, GLB | $(value import_memory_vs_needed_1M_glb) | <= 2 | $(verdict "$(value import_memory_vs_needed_1M_glb)" 2) |
 
 ## Scaling
 
@@ -325,6 +330,14 @@ read and the parse add the few per cent of the ratio.
   one after the other, which first taking turns, then the measuring build; the ratio is the
   median of the rounds' viewer / bare ratios, so both halves of a pair see the same load. One
   unmeasured start of each warms the page cache.
+- **import_vs_parse**: \`bench_import\` writes a waved grid of about 1M triangles (with normals
+  and texture coordinates) as OBJ text and as binary glTF, then times \`importModel\` against
+  assimp's \`ReadFile\` of the same file with the same post-processing steps and the release of
+  its scene, back to back, best of five. The import also writes 56 bytes a vertex of fresh
+  arrays (three vertices a triangle) and builds the batches; for the GLB, whose read is little
+  more than a copy, zeroing those fresh pages is most of the difference.
+- **import_memory_vs_needed**: in a fresh process, the peak resident memory one import adds
+  against assimp's scene (its vertices, attributes and faces) plus the scene's arrays.
 
 ## All figures
 

@@ -27,7 +27,7 @@ for target in "$@"; do
   echo "$line" | tee -a "$summary"
   if ((status != 0)); then
     failed=1
-    grep -E 'ERROR|SUMMARY|Test unit written|geometry:|tga:' "$log" | head -20 >&2
+    grep -E 'ERROR|SUMMARY|Test unit written|geometry:|tga:|model:' "$log" | head -20 >&2
   fi
 done
 exit $failed

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "tests/e2e/viewer_harness.h"
+#include "tests/support/model_files.h"
 
 namespace fs = std::filesystem;
 
@@ -23,7 +24,7 @@ std::string readText(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void writeText(const std::string& path, const std::string& text) {
+void writeTextFile(const std::string& path, const std::string& text) {
   std::ofstream(path) << text;
 }
 
@@ -47,17 +48,17 @@ TEST(Tools, ImportedObjSceneIsDrawnWithItsTextures) {
   TempDir source, folder;
   // A block 40 wide and 20 high below the start camera's eye (y = 40): its -X side, which faces
   // the camera, is brick (a PNG); its top is stone (a plain colour). Quads, no normals.
-  writeText(source.file("block.obj"),
-            "mtllib block.mtl\n"
-            "v -20 0 -20\nv 20 0 -20\nv 20 20 -20\nv -20 20 -20\n"
-            "v -20 0 20\nv 20 0 20\nv 20 20 20\nv -20 20 20\n"
-            "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
-            "usemtl brick\n"
-            "f 1/1 5/2 8/3 4/4\nf 2/1 3/4 7/3 6/2\nf 1/1 4/4 3/3 2/2\nf 5/1 6/2 7/3 8/4\n"
-            "usemtl stone\n"
-            "f 4/1 8/2 7/3 3/4\nf 1/1 2/2 6/3 5/4\n");
-  writeText(source.file("block.mtl"),
-            "newmtl brick\nmap_Kd brick.png\nnewmtl stone\nKd 0.1 0.8 0.2\n");
+  writeTextFile(source.file("block.obj"),
+                "mtllib block.mtl\n"
+                "v -20 0 -20\nv 20 0 -20\nv 20 20 -20\nv -20 20 -20\n"
+                "v -20 0 20\nv 20 0 20\nv 20 20 20\nv -20 20 20\n"
+                "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                "usemtl brick\n"
+                "f 1/1 5/2 8/3 4/4\nf 2/1 3/4 7/3 6/2\nf 1/1 4/4 3/3 2/2\nf 5/1 6/2 7/3 8/4\n"
+                "usemtl stone\n"
+                "f 4/1 8/2 7/3 3/4\nf 1/1 2/2 6/3 5/4\n");
+  writeTextFile(source.file("block.mtl"),
+                "newmtl brick\nmap_Kd brick.png\nnewmtl stone\nKd 0.1 0.8 0.2\n");
   std::vector<uint8_t> red;
   for (int i = 0; i < 8 * 8; ++i) red.insert(red.end(), {220, 40, 30});
   ASSERT_TRUE(stbi_write_png(source.file("brick.png").c_str(), 8, 8, 3, red.data(), 8 * 3));
@@ -86,6 +87,34 @@ TEST(Tools, ImportedObjSceneIsDrawnWithItsTextures) {
   if (bricks < area / 40 || stone < area / 200)
     ADD_FAILURE() << "brick " << bricks << ", stone " << stone << " of " << area << " pixels; see "
                   << saveImage(shot, "imported_block") << "\n"
+                  << viewer.stderrText();
+}
+
+TEST(Tools, ImportedGlbStandsInFrontOfTheCameraWithItsEmbeddedImage) {
+  TempDir source, folder;
+  // A unit quad facing +Z with a red image inside the file; fitted, its front faces the camera.
+  std::vector<uint8_t> red;
+  for (int i = 0; i < 8 * 8; ++i) red.insert(red.end(), {230, 30, 20});
+  source.write("quad.glb", glbQuad(pngBytes(8, 8, 3, red)));
+  const std::string log = source.file("tool.log");
+  ASSERT_EQ(
+      run(std::string(TOOL_BINARY) + " import " + source.file("quad.glb") + " " + folder.path(),
+          log),
+      0)
+      << readText(log);
+
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  ViewerProcess viewer(display, folder.path());
+  ASSERT_TRUE(viewer.waitForWindow()) << viewer.stderrText();
+  RgbImage shot;
+  ASSERT_TRUE(viewer.waitForSteadyImage(10.0, shot)) << viewer.stderrText();
+  const int area = shot.width * shot.height;
+  // 64 units square at 128 units from the eye fills a good part of the window.
+  const int reds = countPixels(shot, brickRed);
+  if (reds < area / 8)
+    ADD_FAILURE() << "red " << reds << " of " << area << " pixels; see "
+                  << saveImage(shot, "imported_glb") << "\n"
                   << viewer.stderrText();
 }
 

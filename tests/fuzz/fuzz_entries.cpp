@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "import/model_import.h"
 #include "render/scene_renderer.h"
 #include "scene/geometry.h"
 #include "scene/tga.h"
@@ -172,6 +173,64 @@ std::string fuzzTga(const uint8_t* data, size_t size) {
   return {};
 }
 
+namespace {
+
+// What a failed import must look like: a message naming the input, and nothing else.
+std::string checkFailedImport(const ImportResult& r, const std::string& name) {
+  if (r.error.rfind(name + ": ", 0) != 0) return "error does not name the input: " + r.error;
+  if (r.geometry.vertexCount != 0 || !r.images.empty()) return "a failed import holds a scene";
+  return {};
+}
+
+std::string checkImportedGeometry(const SceneGeometry& g) {
+  if (g.vertexCount <= 0 || g.vertexCount % 3 != 0) return "not whole triangles";
+  // Fitted: every corner inside the box the fit promises (a little slack for rounding).
+  const float reach = kFitSize * 1.01f;
+  int64_t covered = 0;
+  for (int32_t b = 1; b <= g.batchCount; ++b) {
+    covered += g.batches[b].count;
+    if (g.batches[b].texture < 0 || g.batches[b].texture >= kTextureSlots)
+      return "slot out of range";
+  }
+  if (covered != g.vertexCount) return "batches do not cover the vertices";
+  for (int32_t i = 0; i < g.vertexCount; ++i) {
+    const Vec3 p = g.vertices[i], n = g.normals[i];
+    if (!(std::fabs(p.x) <= reach && p.y >= -0.01f && p.y <= reach && std::fabs(p.z) <= reach))
+      return "vertex " + std::to_string(i) + " outside the fitted box";
+    if (!std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z))
+      return "normal not a number";
+  }
+  return {};
+}
+
+std::string checkSlotImages(const ImportResult& r) {
+  int32_t last = -1;
+  for (const SlotImage& s : r.images) {
+    if (s.slot <= last || s.slot >= kTextureSlots) return "slots not in order";
+    last = s.slot;
+    const TextureImage& t = s.image;
+    if (t.width <= 0 || t.height <= 0 || (t.bytesPerPixel != 3 && t.bytesPerPixel != 4) ||
+        t.pixels.size() != static_cast<size_t>(t.width) * t.height * t.bytesPerPixel)
+      return "slot " + std::to_string(s.slot) + " image does not hold its pixels";
+  }
+  if (r.images.empty()) return "no texture for the scene";
+  for (const std::string& w : r.warnings)
+    if (w.find('\n') != std::string::npos) return "a warning of more than one line";
+  return {};
+}
+
+}  // namespace
+
+std::string fuzzModel(const uint8_t* data, size_t size) {
+  if (size == 0) return {};
+  constexpr size_t kNames = sizeof kModelNames / sizeof kModelNames[0];
+  const std::string name = kModelNames[data[0] % kNames];
+  const ImportResult r = importModelFromMemory(data + 1, size - 1, name, {});
+  if (!r.ok) return checkFailedImport(r, name);
+  const std::string geometry = checkImportedGeometry(r.geometry);
+  return geometry.empty() ? checkSlotImages(r) : geometry;
+}
+
 std::vector<FuzzTarget> fuzzTargets() {
-  return {{"geometry", fuzzGeometry}, {"tga", fuzzTga}};
+  return {{"geometry", fuzzGeometry}, {"tga", fuzzTga}, {"model", fuzzModel}};
 }

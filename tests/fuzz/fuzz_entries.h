@@ -25,6 +25,12 @@ std::string fuzzGeometry(const uint8_t* data, size_t size);
 // broken rule, or an empty string when all hold.
 std::string fuzzTga(const uint8_t* data, size_t size);
 
+// Model input: the first byte picks the format by its file name (kModelNames, modulo their
+// count), the rest is the file. Imports it from memory and checks what every result must hold.
+inline constexpr const char* kModelNames[] = {"in.obj", "in.ply", "in.stl", "in.gltf", "in.glb",
+                                              "in.dae", "in.fbx", "in.3ds", "in.off"};
+std::string fuzzModel(const uint8_t* data, size_t size);
+
 // The fuzz targets, by the name of their corpus folder under tests/corpus/.
 struct FuzzTarget {
   const char* name;

@@ -453,6 +453,13 @@ TEST(ModelImport, BrokenModelsStopWithTheFileAndAReason) {
       {"UTF-16 without a byte order mark", "u.obj",
        std::vector<uint8_t>(utf16.begin() + 2, utf16.end())},
       {"empty", "e.stl", {}},
+      {"COLLADA index list with a stray byte", "p.dae",
+       bytes("<?xml version=\"1.0\"?>\n<COLLADA version=\"1.4.1\"><library_geometries>"
+             "<geometry id=\"g\"><mesh><source id=\"s\"><float_array id=\"a\" count=\"9\">"
+             "0 0 0 1 0 0 0 1 0</float_array></source><vertices id=\"v\"><input "
+             "semantic=\"POSITION\" source=\"#s\"/></vertices><triangles count=\"1\"><input "
+             "semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 \x01 2</p></triangles>"
+             "</mesh></geometry></library_geometries></COLLADA>\n")},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -477,7 +484,8 @@ TEST(ModelImport, UnusableFacesAreLeftOutWithAWarning) {
   const ImportResult s = importModel(dir.file("s.obj"), {});
   ASSERT_TRUE(s.ok) << s.error;
   EXPECT_EQ(s.geometry.vertexCount, 3);
-  EXPECT_TRUE(warned(s, "1 faces left out")) << (s.warnings.empty() ? "" : s.warnings.back());
+  EXPECT_TRUE(warned(s, "left out 1 face with corners missing"))
+      << (s.warnings.empty() ? "" : s.warnings.back());
   for (int32_t i = 0; i < 3; ++i) EXPECT_TRUE(std::isfinite(s.geometry.vertices[i].x));
 
   // A glTF document cut short, from memory.

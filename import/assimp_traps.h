@@ -1,0 +1,18 @@
+// Inputs on which assimp 5.2 loops until memory runs out rather than failing, found by fuzzing;
+// they are refused before assimp sees them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Bytes of the start of a file enough to tell whether the checks below apply to it.
+inline constexpr size_t kTrapSniffBytes = 4096;
+
+// True when assimp would read `head` (the start of a file) as COLLADA.
+bool looksLikeCollada(const uint8_t* head, size_t size);
+
+// Why assimp cannot be given this COLLADA document; empty when it can. An index list (<p>,
+// <h>, <v>, <vcount>) holding anything but digits and spaces makes its reader repeat the
+// index it stopped at for ever.
+std::string colladaTrap(const uint8_t* data, size_t size);
