@@ -16,6 +16,8 @@ for target in "$@"; do
   mkdir -p "$work"
   log=$build/fuzz-$target.log
   echo "fuzz $target: ${seconds}s from $(ls "$seeds" | wc -l) kept inputs"
+  # Leaks inside the libraries the suppressions name are theirs, not the target's.
+  LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0 \
   "$build/bin/${target}_fuzzer" "$work" "$seeds" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
     -artifact_prefix="$seeds/" -print_final_stats=1 >"$log" 2>&1
