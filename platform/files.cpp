@@ -141,7 +141,12 @@ int64_t readBlock(const std::string& path, void* dest, size_t capacity, std::str
     return -1;
   }
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    setError(error, describeErrno(errno));
+    ::close(fd);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
     setError(error, S_ISDIR(st.st_mode) ? "is a folder, not a file" : "not a regular file");
     ::close(fd);
     return -1;
