@@ -8,6 +8,7 @@
 namespace {
 
 constexpr int kVertexBytes = 12;
+constexpr int32_t kTriangleVertices = 3;
 constexpr int32_t kSentinelTexture = -1;
 constexpr Color4 kWhite = {1.0f, 1.0f, 1.0f, 1.0f};
 
@@ -114,6 +115,10 @@ SceneGeometry loadSceneGeometry(const GeometrySource& source, std::string& probl
   source.read(kTextureIdFile, scene.textureIds.data(), scene.textureIds.bytes());
 
   buildBatches(scene);
+  if (n < kTriangleVertices) {
+    problem = "too short for a triangle (" + std::to_string(length) + " of " +
+              std::to_string(kTriangleVertices * kVertexBytes) + " bytes): nothing to draw";
+  }
   return scene;
 }
 

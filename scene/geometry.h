@@ -66,7 +66,8 @@ size_t batchCapacity(int32_t vertexCount);
 SceneGeometry allocateScene(int32_t vertexCount);
 
 // Loads the five files and builds the batches. On an empty scene (no vertex file, too short,
-// too large, no memory) returns vertexCount 0 and says why in `problem`; otherwise clears it.
+// too large, no memory) returns vertexCount 0 and says why in `problem`; with 1 or 2 vertices
+// it loads them and says that nothing can be drawn; otherwise it clears `problem`.
 SceneGeometry loadSceneGeometry(const GeometrySource& source, std::string& problem);
 
 // Whitens every colour and groups consecutive vertices of one slot into batches.

@@ -84,6 +84,13 @@ std::vector<BadScene> badScenes() {
        {"texcoord-viewer: Texture Lost: @/wall.tga", "texcoord-viewer: Texture Lost: @/ground.tga",
         "texcoord-viewer: Texture Lost: @/roof.tga", "(not written to @/Log.txt: "},
        true},
+      {"a vertex file of two vertices: nothing to draw, and it is said",
+       [](const TempDir& d) {
+         d.write("Vertices.sng", floats({0, -200, -200, 0, 200, 0}));
+       },
+       {"texcoord-viewer: LoadScene(@/Vertices.sng): too short for a triangle (24 of 36 bytes): "
+        "nothing to draw"},
+       false},
       {"no vertex file: an empty scene",
        [](const TempDir& d) { fs::remove(d.file("Vertices.sng")); },
        {"texcoord-viewer: LoadScene(@/Vertices.sng): file not found"},

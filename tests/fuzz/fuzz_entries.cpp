@@ -90,8 +90,9 @@ std::string fuzzGeometry(const uint8_t* data, size_t size) {
   if (n != expected)
     return "vertex count " + std::to_string(n) + ", not " + std::to_string(expected);
   if (n == 0) return problem.empty() ? "an empty scene without a reason" : std::string();
-  if (!problem.empty())
-    return "a scene of " + std::to_string(n) + " vertices with a problem: " + problem;
+  // Fewer than three vertices make no triangle, and that must be said.
+  if (problem.empty() != (n >= 3))
+    return "a scene of " + std::to_string(n) + " vertices with problem '" + problem + "'";
 
   const size_t count = static_cast<size_t>(n);
   if (scene.vertices.size() != count || scene.normals.size() != count ||

@@ -115,7 +115,11 @@ std::vector<GeometryCase> geometryCases() {
                                                           {kTextureIdFile, filled(3, 0)}};
     cases.push_back({"lengths not multiples of the record", files, 4, "", {{0, 0, -1}, {0, 4, 0}}});
   }
-  cases.push_back({"one vertex", wellFormed(1, {2}), 1, "", {{0, 0, -1}, {0, 1, 2}}});
+  cases.push_back({"one vertex",
+                   wellFormed(1, {2}),
+                   1,
+                   "too short for a triangle (12 of 36 bytes): nothing to draw",
+                   {{0, 0, -1}, {0, 1, 2}}});
   {
     GeometryCase c{"a slot change at every vertex and slots outside 0-255",
                    wellFormed(7, {-1, 256, kIntMax, kIntMin, 0, 255, 1}),

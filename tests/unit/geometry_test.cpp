@@ -32,7 +32,8 @@ SceneGeometry loadWithSlots(const std::vector<int32_t>& slots) {
   dir.write("TextureId.sng", bytesOf(slots));
   std::string problem;
   SceneGeometry scene = loadFolder(dir, &problem);
-  EXPECT_EQ(problem, "");
+  // Only a scene too short for a triangle has something to say.
+  EXPECT_EQ(problem.empty(), slots.size() >= 3) << problem;
   return scene;
 }
 
@@ -186,6 +187,31 @@ TEST(LoadScene, NoUsableVertexFileGivesAnEmptySceneAndSaysWhy) {
     EXPECT_EQ(scene.batchCount, 0);
     EXPECT_TRUE(scene.vertices.empty());
     EXPECT_EQ(problem, c.problem);
+  }
+}
+
+TEST(LoadScene, OneOrTwoVerticesLoadAndSayNothingCanBeDrawn) {
+  struct Case {
+    int bytes;
+    int32_t vertexCount;
+    const char* problem;
+  } cases[] = {{10, 1, "too short for a triangle (10 of 36 bytes): nothing to draw"},
+               {12, 1, "too short for a triangle (12 of 36 bytes): nothing to draw"},
+               {24, 2, "too short for a triangle (24 of 36 bytes): nothing to draw"},
+               {30, 2, "too short for a triangle (30 of 36 bytes): nothing to draw"},
+               {33, 3, ""},
+               {36, 3, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    TempDir dir;
+    dir.write("Vertices.sng", std::vector<uint8_t>(c.bytes, 0x41));
+    std::string problem;
+    const SceneGeometry scene = loadFolder(dir, &problem);
+    EXPECT_EQ(scene.vertexCount, c.vertexCount);
+    EXPECT_EQ(problem, c.problem);
+    // The vertices there are still loaded and batched.
+    EXPECT_EQ(scene.batchCount, 1);
+    EXPECT_EQ(scene.batches[1], (DrawBatch{0, c.vertexCount, 0}));
   }
 }
 
