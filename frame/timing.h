@@ -30,9 +30,11 @@ struct ClockReadings {
 
 inline constexpr int32_t kFpsWindowFrames = 60;
 inline constexpr int32_t kTimeUnitMs = 10;
+// The longest interval one frame may count: a stall longer than this moves as far as this.
+inline constexpr int32_t kMaxFrameTimeMs = 250;
 
-// One frame's timing update: the interval since the last frame that counted, and every
-// 60th frame a new mean frame rate.
+// One frame's timing update: the interval since the last frame that counted (0 at the first
+// frame, at most kMaxFrameTimeMs), and every 60th frame a new mean frame rate.
 void updateTiming(FrameTiming& timing, const ClockReadings& clocks);
 
 // The interval in 10-ms units, rounded to nearest with ties to even.

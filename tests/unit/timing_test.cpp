@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "frame/camera.h"
+
 namespace {
 
 constexpr int64_t kMsCounterFrequency = 1000;  // a counter in milliseconds keeps the rates exact
@@ -35,11 +37,52 @@ TEST(TimeFactor, TenMillisecondUnitsRoundedWithTiesToEven) {
   for (const Case& c : cases) EXPECT_EQ(timeFactor(c.frameTime), c.factor) << c.frameTime;
 }
 
-TEST(UpdateTiming, FirstFrameIntervalIsTheWholeTickCount) {
+// However long the machine has been up, the first frame moves nothing, and the second counts
+// from the first.
+TEST(UpdateTiming, IntervalsCountFromTheFirstReading) {
+  for (const uint32_t start : {0u, 16u, 123456u, 0x7FFFFFFFu, 0xFFFFFFF0u}) {
+    SCOPED_TRACE(start);
+    FrameTiming timing{};
+    const auto factors = factorsFor(timing, {start, start + 16});
+    EXPECT_EQ(factors[0], 0);
+    EXPECT_EQ(factors[1], 2);
+    EXPECT_EQ(timing.frameTime, 16);
+    EXPECT_EQ(timing.lastTick, static_cast<int32_t>(start + 16));
+  }
+}
+
+// A held key at start-up does not throw the eye out of the scene.
+TEST(UpdateTiming, AKeyHeldAtStartUpDoesNotMoveTheFirstFrame) {
   FrameTiming timing{};
-  updateTiming(timing, {123456, 0, kMsCounterFrequency});
-  EXPECT_EQ(timing.frameTime, 123456);
-  EXPECT_EQ(timing.lastTick, 123456);
+  updateTiming(timing, {86'400'000, 0, kMsCounterFrequency});  // a day of uptime
+  int32_t keys[kKeySlots] = {};
+  keys[kKeyW] = 1;
+  const CameraState start{{-128, 40, 0}, {}, {}, 40};
+  const CameraState moved = stepCamera(start, keys, timeFactor(timing.frameTime));
+  EXPECT_EQ(moved.position.x, start.position.x);
+  EXPECT_EQ(moved.velocity.z, 0.0f);
+}
+
+// One frame counts at most kMaxFrameTimeMs; frames up to that keep their exact interval.
+TEST(UpdateTiming, AStallIsOneBoundedStep) {
+  struct Case {
+    uint32_t gapMs;
+    int32_t frameTime, factor;
+  } cases[] = {{16, 16, 2},           {240, 240, 24},       {245, 245, 24},
+               {249, 249, 25},        {250, 250, 25},       {251, 250, 25},
+               {1000, 250, 25},       {3'600'000, 250, 25}, {0x7FFFFFFFu, 250, 25},
+               {0xFFFFFFFFu, 250, 25}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gapMs);
+    FrameTiming timing{};
+    const uint32_t stalled = 5016 + c.gapMs;
+    factorsFor(timing, {5000, 5016, stalled});
+    EXPECT_EQ(timing.frameTime, c.frameTime);
+    EXPECT_EQ(timeFactor(timing.frameTime), c.factor);
+    // The frame after the stall is an ordinary one again.
+    EXPECT_EQ(factorsFor(timing, {stalled + 16})[0], 2);
+    EXPECT_EQ(timing.lastTick, static_cast<int32_t>(stalled + 16));
+  }
 }
 
 TEST(UpdateTiming, SteadyIntervalsOfSixMillisecondsOrMoreCountEveryFrame) {
