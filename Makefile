@@ -8,7 +8,7 @@ PREFIX  ?= /usr/local
 # The programs, the default scene and the man pages; the tests and benchmarks are built by `make test`.
 PROGRAMS := texcoord-viewer texcoord-scene default_scene man_pages
 
-.PHONY: all deps test-deps configure build run screenshot test bench bench-docs sanitize fuzz install package clean
+.PHONY: all deps test-deps configure build run screenshot test bench bench-docs sanitize memcheck fuzz install package clean
 
 all: build
 
@@ -66,6 +66,14 @@ sanitize: test-deps
 	@$(SAN_ENV) cmake --build $(SAN_BUILD) -j $(JOBS)
 	@$(SAN_ENV) scripts/with-display.sh ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS); \
 	  status=$$?; scripts/sanitizer-findings.sh $(SAN_FINDINGS) && exit $$status
+
+# The real viewer under valgrind memcheck: start-up, frames, the menu, a resize, Escape. Any
+# error with the viewer's own code on its stack fails it.
+memcheck:
+	@scripts/install-deps.sh memcheck
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(TYPE) -DBUILD_TESTING=ON >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target viewer_memcheck
+	LP_NUM_THREADS=$${LP_NUM_THREADS:-2} scripts/with-display.sh $(BUILD)/bin/viewer_memcheck
 
 # libFuzzer targets built with clang (ASan and UBSan on), each run FUZZ_SECONDS seconds.
 FUZZ_BUILD   := build-fuzz

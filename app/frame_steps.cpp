@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/frmMain.h"
+#include "frame/frame_keys.h"
 #include "platform/bitmap_font.h"
 #include "platform/clock.h"
 #include "platform/locale.h"
@@ -20,7 +21,9 @@ int32_t frmMain::timeFactor() const {
 }
 
 void frmMain::updateCamera() {
-  camera = stepCamera(steerCamera(camera, mouse), keys, timeFactor());
+  int32_t held[kKeySlots];
+  keysForFrame(keys, pressedSinceFrame, held);
+  camera = stepCamera(steerCamera(camera, mouse), held, timeFactor());
   mouse = MouseInput{};
   loadCameraView(camera, aspect);
   placeLight(lightFromEye(camera, kLightRise));

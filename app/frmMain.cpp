@@ -2,6 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/files.h"
 #include "platform/startup_marks.h"
 #include "render/lighting.h"
@@ -37,7 +40,7 @@ bool frmMain::load(std::string& failure) {
 
   if (!makeWindowContext(failure)) return false;
   platform::markStartup("context");
-  platform::showWindow(window);
+  platform::finishShowing(window);
   platform::markStartup("show");
   startUp();
 
@@ -56,7 +59,7 @@ bool frmMain::makeWindowContext(std::string& failure) {
     return false;
   }
   platform::markStartup("pixel_format");
-  renderContext = platform::createContext(window);
+  renderContext = platform::showWithContext(window);
   if (!renderContext || !platform::makeCurrent(window, renderContext)) {
     failure = "cannot create an OpenGL context on the window";
     return false;
@@ -83,6 +86,7 @@ void frmMain::keyDown(int keyCode, int) {
   // A held key repeats its key-down; only the first one is a press.
   const bool pressed = keys[keyCode] == 0;
   keys[keyCode] = 1;
+  pressedSinceFrame[keyCode] = 1;
   if (pressed) keyPressed(keyCode);
 }
 
@@ -125,9 +129,18 @@ void frmMain::placeCamera() {
   camera.position = {kStartPosition.x, kStartPosition.y + camera.height, kStartPosition.z};
 }
 
+bool frmMain::frameContinues() const {
+  return keys[kKeyEscape] == 0 && pressedSinceFrame[kKeyEscape] == 0 && !quitting;
+}
+
+void frmMain::beginFrameInput() {
+  std::fill(std::begin(pressedSinceFrame), std::end(pressedSinceFrame), 0);
+}
+
 void frmMain::frameLoop() {
-  while (keys[kKeyEscape] == 0 && !quitting) {
-    platform::dispatchEvents();
+  while (frameContinues()) {
+    beginFrameInput();
+    platform::dispatchEvents(window);
     if (quitting) break;
     platform::markStartup("frame_events");
     drawFrame();

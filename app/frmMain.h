@@ -53,6 +53,8 @@ struct frmMain {
   int32_t keys[kKeySlots] = {};
   bool quitting = false;
   bool screenshotRequested = false;  // F12 was pressed: save the next frame before it is presented
+  // 1 for a key pressed since this frame's dispatch began, released or not
+  int32_t pressedSinceFrame[kKeySlots] = {};
 
   // Scene: where it comes from (see currentSource), its vertex arrays and draw batches, and the
   // GL texture name of each slot
@@ -127,6 +129,10 @@ struct frmMain {
   // The frame loop and its steps, in order; drawFrame is one frame short of the swap.
   void frameLoop();
   void drawFrame();
+  // False once Escape is down (or was tapped during the last dispatch) or the window closed.
+  bool frameContinues() const;
+  // Forgets the presses of the last frame, before this frame's dispatch.
+  void beginFrameInput();
   void updateTiming();
   int32_t timeFactor() const;
   void updateCamera();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/frmMain.h"
@@ -81,10 +82,10 @@ class GlWindow : public Fl_Gl_Window {
       }
       case FL_SHORTCUT:
         return 1;
+      // Keys released while another window had the keyboard sent us nothing.
       case FL_UNFOCUS:
-        releaseKeysNoLongerHeld();
-        return 1;
       case FL_FOCUS:
+        releaseKeysNoLongerHeld();
         return 1;
       case FL_PUSH: {
         const int button = buttonCode(Fl::event_button());
@@ -137,6 +138,12 @@ class GlWindow : public Fl_Gl_Window {
     label(caption_.c_str());
   }
 
+  // FLTK keeps the attribute list and reads it again in show(): it lives as long as the window.
+  bool setGlxAttributes(std::vector<int> attributes) {
+    glxAttributes_ = std::move(attributes);
+    return mode(glxAttributes_.data()) != 0;
+  }
+
   void markStarted() { started_ = true; }
   void deliverResize() { owner_.resize(); }
 
@@ -167,6 +174,7 @@ class GlWindow : public Fl_Gl_Window {
   std::string caption_;
   bool started_ = false;
   int pressedBy_[kKeySlots] = {};  // the FLTK key that each reported-down code came from
+  std::vector<int> glxAttributes_;  // the pixel format FLTK asks GLX for, None-terminated
 };
 
 struct Window {
@@ -202,17 +210,20 @@ void destroyWindow(Window* window) {
 }
 
 int choosePixelFormat(Window*, const PixelFormatDescriptor& pfd) {
-  const std::vector<int> attributes = glxAttributes(pfd);
-  return Fl_Gl_Window::can_do(attributes.data()) ? 1 : 0;
+  std::vector<int> attributes = glxAttributes(pfd);
+  XVisualInfo* visual = glXChooseVisual(fl_display, fl_screen, attributes.data());
+  if (!visual) return 0;
+  const int id = static_cast<int>(visual->visualid);
+  XFree(visual);
+  return id;
 }
 
 bool setPixelFormat(Window* window, int format, const PixelFormatDescriptor& pfd) {
   if (format <= 0) return false;
-  const std::vector<int> attributes = glxAttributes(pfd);
-  return window->gl->mode(attributes.data()) != 0;
+  return window->gl->setGlxAttributes(glxAttributes(pfd));
 }
 
-RenderContext createContext(Window* window) {
+RenderContext showWithContext(Window* window) {
   window->gl->show();
   window->gl->make_current();
   if (!glXGetCurrentContext()) return nullptr;
@@ -229,7 +240,7 @@ void deleteContext(Window* window, RenderContext context) {
   if (window && context == window->gl->context()) window->gl->context(nullptr, 1);
 }
 
-void showWindow(Window* window) {
+void finishShowing(Window* window) {
   GlWindow* gl = window->gl;
   gl->show();
   // Wait for the window to be mapped, so that its size is the real one.
@@ -252,7 +263,11 @@ void swapBuffers(Window* window) {
   publishPresentedFrame(window->frames, fl_display, fl_xid(window->gl));
 }
 
-void dispatchEvents() { Fl::check(); }
+void dispatchEvents(Window* window) {
+  Fl::check();
+  // While the keyboard is elsewhere, a key let go there is let go here too.
+  if (window && Fl::focus() != window->gl) window->gl->releaseKeysNoLongerHeld();
+}
 
 void clientSize(const Window* window, int& width, int& height) {
   width = window->gl->w();

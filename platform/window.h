@@ -27,23 +27,26 @@ void setCaption(Window* window, const char* caption);
 // Closes and frees the window; null does nothing.
 void destroyWindow(Window* window);
 
-// The pixel format closest to `pfd`: a positive index, or 0 when none matches.
+// The X visual that best matches `pfd`: its id, or 0 when none matches.
 int choosePixelFormat(Window* window, const PixelFormatDescriptor& pfd);
+// Makes `pfd` the window's pixel format; false when `format` is 0 or the window cannot have it.
 bool setPixelFormat(Window* window, int format, const PixelFormatDescriptor& pfd);
 
-// Creates the GL context on the window. The X window and its GL context are made together,
-// so this realises the window. Returns null when no context can be had.
-RenderContext createContext(Window* window);
+// Shows the window and creates its GL context: on X the drawable and its context are made
+// together. Returns null when no context can be had.
+RenderContext showWithContext(Window* window);
 // Makes `context` current on the window; null for both releases the current context.
 bool makeCurrent(Window* window, RenderContext context);
 void deleteContext(Window* window, RenderContext context);
 
-// Shows the window and repaints it; the first resize reaches the owner before it returns.
-void showWindow(Window* window);
+// Waits until the window is mapped, repaints it and gives it the keyboard; the first resize
+// reaches the owner before it returns.
+void finishShowing(Window* window);
 void swapBuffers(Window* window);
 
-// Dispatches every pending event to the owner's handlers, then returns.
-void dispatchEvents();
+// Dispatches every pending event to the owner's handlers, then returns. While another window
+// has the keyboard, a key found no longer held is reported released.
+void dispatchEvents(Window* window);
 
 // Client size in pixels, and whether the window is minimized.
 void clientSize(const Window* window, int& width, int& height);

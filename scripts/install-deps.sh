@@ -7,7 +7,7 @@
 #
 # Groups: build (the viewer and texcoord-scene: make build, make run), test (the suite: make
 # test, make sanitize), fuzz (clang with libFuzzer), bench (the benchmarks and their plot),
-# package (make package).
+# memcheck (make memcheck: valgrind), package (make package).
 set -euo pipefail
 
 build_packages=(
@@ -37,8 +37,9 @@ for group in "$@"; do
     test) packages+=("${test_packages[@]}"); need_locales+=(de_DE.UTF-8) ;;  # the read-out under a decimal comma
     fuzz) packages+=("${test_packages[@]}" clang libclang-rt-14-dev) ;;
     bench) packages+=("${test_packages[@]}" gnuplot-nox) ;;
+    memcheck) packages+=("${test_packages[@]}" valgrind) ;;  # the real viewer under valgrind
     package) packages+=(dpkg-dev) ;;  # make package: dpkg-shlibdeps reads the dependencies
-    *) echo "install-deps: unknown group '$group' (build, test, fuzz, bench, package)" >&2; exit 2 ;;
+    *) echo "install-deps: unknown group '$group' (build, test, fuzz, bench, memcheck, package)" >&2; exit 2 ;;
   esac
 done
 
