@@ -1,9 +1,11 @@
 // Keys in the real window when the program cannot see every event: a tap shorter than a
 // frame, and a key released while another window has the keyboard.
 // gtest first: X11 defines macros (None, Bool) that clash with its names.
+// clang-format off
+#include <gtest/gtest.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
-#include <gtest/gtest.h>
+// clang-format on
 
 #include <cstdlib>
 #include <string>

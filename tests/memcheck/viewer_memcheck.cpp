@@ -1,9 +1,12 @@
 // The real viewer under valgrind memcheck: start-up, frames, the menu, a resize, a walk and
-// Escape. Fails on every error that has the viewer's own code on its stack; errors wholly
-// inside the libraries are left to the suppression file, each with its reason.
+// Escape. Fails on every error that has the viewer's own code on a stack, and on every block
+// the viewer's own code allocated and lost; errors wholly inside the libraries are left to the
+// suppression file, each with its reason.
 // gtest first: X11 defines macros (None, Bool) that clash with its names.
-#include <X11/keysym.h>
+// clang-format off
 #include <gtest/gtest.h>
+#include <X11/keysym.h>
+// clang-format on
 
 #include <filesystem>
 #include <fstream>
@@ -48,21 +51,30 @@ std::string firstOr(const std::vector<std::string>& values, const std::string& f
   return values.empty() ? fallback : values.front();
 }
 
-// The errors of the report with a frame of `program` on a stack, each told in a few lines.
+// The errors of the report with a frame of `program` on a stack, each with its stacks (the
+// program's own frames marked *).
 std::vector<std::string> errorsInProgram(const std::string& xml, const std::string& program) {
   std::vector<std::string> ours;
   for (const std::string& error : elements(xml, "error")) {
     std::ostringstream told;
-    bool inProgram = false;
+    const std::string kind = firstOr(elements(error, "kind"), "?");
+    // A leak is ours when our code made the block; libraries' caches live until the process
+    // ends, which ends with no clean-up.
+    const bool leak = kind.rfind("Leak_", 0) == 0;
+    bool inProgram = false, allocator = true;
     for (const std::string& frame : elements(error, "frame")) {
-      if (firstOr(elements(frame, "obj"), "") != program) continue;
-      inProgram = true;
-      told << "\n    " << firstOr(elements(frame, "fn"), "?") << " ("
-           << firstOr(elements(frame, "file"), "?") << ":" << firstOr(elements(frame, "line"), "?")
+      const std::string obj = firstOr(elements(frame, "obj"), "?");
+      const bool ours = obj == program;
+      if (!leak || allocator) inProgram = inProgram || ours;
+      allocator = allocator && obj.find("vgpreload") != std::string::npos;
+      told << "\n  " << (ours ? "* " : "  ") << firstOr(elements(frame, "fn"), "?") << " ("
+           << (ours ? firstOr(elements(frame, "file"), "?") + ":" +
+                          firstOr(elements(frame, "line"), "?")
+                    : obj)
            << ")";
     }
     const std::string what = firstOr(elements(error, "what"), firstOr(elements(error, "text"), ""));
-    if (inProgram) ours.push_back(firstOr(elements(error, "kind"), "?") + ": " + what + told.str());
+    if (inProgram) ours.push_back(kind + ": " + what + told.str());
   }
   return ours;
 }
