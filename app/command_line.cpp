@@ -136,7 +136,6 @@ std::string usageText() {
             line.action + "\n";
   }
   return text +
-         "Drop a scene folder or a model file on the window to open it.\n"
          "\n"
          "Exit status: 0 done, 1 PATH cannot be opened, no OpenGL or FILE.png not written,\n"
          "2 bad usage.\n";

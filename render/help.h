@@ -15,7 +15,6 @@ inline constexpr HelpLine kHelpLines[] = {
     {"left drag", "turn and look"},
     {"wheel", "walk forward / back"},
     {"Home", "back to the start"},
-    {"F5", "reload the scene from disk"},
     {"F12", "save the picture as a PNG"},
     {"right button", "menu: lighting, wireframe"},
     {"H, F1", "show / hide this help"},
