@@ -45,6 +45,7 @@ bool frmMain::load(std::string& failure) {
   startUp();
 
   frameLoop();
+  logScreenshots(true);
 
   platform::makeCurrent(nullptr, nullptr);
   platform::deleteContext(window, renderContext);
@@ -147,6 +148,7 @@ void frmMain::frameLoop() {
     if (screenshotRequested) saveScreenshot();
     platform::swapBuffers(window);
     platform::markStartup("frame_swap");
+    if (!pendingScreenshots.empty()) logScreenshots(false);
   }
 }
 

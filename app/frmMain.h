@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <string>
+#include <vector>
 
 #include "frame/camera.h"
 #include "frame/timing.h"
@@ -55,6 +57,8 @@ struct frmMain {
   bool screenshotRequested = false;  // F12 was pressed: save the next frame before it is presented
   // 1 for a key pressed since this frame's dispatch began, released or not
   int32_t pressedSinceFrame[kKeySlots] = {};
+  // Screenshots being encoded and written beside the frame loop; each gives its log line
+  std::vector<std::future<std::string>> pendingScreenshots;
 
   // Scene: where it comes from (see currentSource), its vertex arrays and draw batches, and the
   // GL texture name of each slot
@@ -139,8 +143,11 @@ struct frmMain {
   void drawScene();
   void drawHelp();
   void drawFps(double& value);
-  // Writes the frame about to be presented to the pictures folder, and logs where.
+  // Reads the frame about to be presented and has it written to the pictures folder.
   void saveScreenshot();
+  // Logs where the written screenshots went, or why they were not saved; with `waitForAll`,
+  // waits for those still being written first.
+  void logScreenshots(bool waitForAll);
 
   // Appends one line to the log beside the executable, and echoes it on stderr.
   void writeLog(const std::string& message);

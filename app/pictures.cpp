@@ -1,6 +1,10 @@
 #include "app/pictures.h"
 
+#include <chrono>
 #include <cstdio>
+#include <future>
+#include <memory>
+#include <system_error>
 
 #include "app/frmMain.h"
 #include "platform/files.h"
@@ -15,6 +19,14 @@ std::vector<uint8_t> pngOrFailure(const Picture& picture, std::string& failure) 
     failure = "cannot encode a " + std::to_string(picture.width) + "x" +
               std::to_string(picture.height) + " PNG";
   return png;
+}
+
+// Where one screenshot went, or why it was not saved, as its log line.
+std::string writeScreenshot(const Picture& picture, const std::string& folder,
+                            const platform::CalendarTime& time) {
+  std::string failure;
+  const std::string path = saveNewPicture(picture, folder, time, failure);
+  return path.empty() ? "Screenshot not saved: " + failure : "Screenshot saved: " + path;
 }
 
 }  // namespace
@@ -66,10 +78,28 @@ void frmMain::saveScreenshot() {
   screenshotRequested = false;
   int width = 0, height = 0;
   platform::clientSize(window, width, height);
-  std::string failure;
-  const std::string path = saveNewPicture(readFrame(width, height), platform::picturesFolder(),
-                                          platform::localTime(), failure);
-  writeLog(path.empty() ? "Screenshot not saved: " + failure : "Screenshot saved: " + path);
+  const auto picture = std::make_shared<const Picture>(readFrame(width, height));
+  const auto save = [picture, folder = platform::picturesFolder(), time = platform::localTime()] {
+    return writeScreenshot(*picture, folder, time);
+  };
+  // Encoding a large frame takes longer than many frames; it runs beside the frame loop, which
+  // goes on drawing. Without a thread to spare, this frame waits for it.
+  try {
+    pendingScreenshots.push_back(std::async(std::launch::async, save));
+  } catch (const std::system_error&) {
+    writeLog(save());
+  }
+}
+
+void frmMain::logScreenshots(bool waitForAll) {
+  for (auto pending = pendingScreenshots.begin(); pending != pendingScreenshots.end();) {
+    if (waitForAll || pending->wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+      writeLog(pending->get());
+      pending = pendingScreenshots.erase(pending);
+    } else {
+      ++pending;
+    }
+  }
 }
 
 bool frmMain::loadOffscreen(const std::string& outputFile, int width, int height,
