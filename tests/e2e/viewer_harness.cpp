@@ -24,9 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kViewerCaption = "Kessu Ejemplo 3 (Texture Coord Array)";
-// llvmpipe's rasterizer threads for each viewer: one beside the viewer's own thread, so that
-// several tests at once do not oversubscribe the machine (CTest counts two processors a test).
-constexpr int kRasterizerThreads = 1;
 // Frames from reading the count to a frame whose event dispatch began after it: the frame in
 // progress may have dispatched before the input came, and the next one is the first that
 // surely did not; one more for the server's lag in passing the input on.
@@ -185,9 +182,6 @@ void ViewerProcess::start(const std::string& executable, const ViewerLaunch& lau
     setenv("DISPLAY", display_.name().c_str(), 1);
     // A test may switch the count off; otherwise every viewer under test publishes it.
     setenv(platform::kFrameCounterVariable, "1", 0);
-    const char* threads = std::getenv("LP_NUM_THREADS");
-    if (!threads || std::atoi(threads) > kRasterizerThreads)
-      setenv("LP_NUM_THREADS", std::to_string(kRasterizerThreads).c_str(), 1);
     const int out = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 2);
     for (const auto& [name, value] : launch.env) setenv(name.c_str(), value.c_str(), 1);
