@@ -183,6 +183,24 @@ TEST(Pictures, OutputAtTheSizeAskedForOfASceneElsewhereEqualsTheWindowsFrame) {
   expectOutputEqualsTheWindow(dir, {"--size", "400x150", scene.path()}, 400, 150, "output_sized");
 }
 
+TEST(Pictures, TheReadmeScreenshotIsTheDefaultScenesFirstFrame) {
+  TempDir dir;
+  copyDefaultScene(dir.path());
+  fs::copy_file(VIEWER_BINARY, dir.file("texcoord-viewer"));
+  const Finished run = runWithoutDisplay(dir, launchWith({"--output", dir.file("now.png")}));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const RgbImage now = loadPng(dir.file("now.png"));
+  const RgbImage readme = loadPng(std::string(SOURCE_DIR) + "/docs/screenshot.png");
+  ASSERT_EQ(readme.width, now.width);
+  ASSERT_EQ(readme.height, now.height);
+  int differing = 0;
+  for (size_t i = 0; i < now.rgb.size(); ++i)
+    differing += std::abs(now.rgb[i] - readme.rgb[i]) > kTolerance;
+  EXPECT_EQ(differing, 0) << "docs/screenshot.png is no longer the default scene's first frame: "
+                             "run make screenshot ("
+                          << saveImage(now, "readme_screenshot_now") << ")";
+}
+
 TEST(Pictures, OutputThatCannotBeWrittenIsOneLineAndExit1) {
   TempDir dir;
   makeProgramFolder(dir);
