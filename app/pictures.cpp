@@ -104,7 +104,6 @@ void frmMain::logScreenshots(bool waitForAll) {
 
 bool frmMain::loadOffscreen(const std::string& outputFile, int width, int height,
                             std::string& failure) {
-  if (quitting) return true;
   std::string reason;
   offscreen = platform::createOffscreenSurface(width, height, reason);
   if (!offscreen) {
