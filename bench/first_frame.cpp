@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kDefaultRuns = 9;
+constexpr int kDefaultRuns = 15;
 constexpr double kPollSeconds = 0.001;
 constexpr double kTimeoutSeconds = 60.0;
 // Pixels of the clear colour that mark a drawn frame: the sky above the start camera.

@@ -246,7 +246,8 @@ draw's heavier triangle set-up.
 ### What was tried, and what each gave
 
 Measured by hand on this machine while other builds ran (load average 15 to 28 on 15 threads),
-so each comparison is a median of interleaved pairs.
+so each comparison is a median of interleaved pairs; the default village then had 384
+vertices.
 
 - **glutInit, removed.** GLUT was set up only for \`glutBitmapCharacter\`, but \`glutInit\`
   opens a display connection of its own and asks it for its GLX extensions, which makes Mesa
