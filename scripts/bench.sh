@@ -25,6 +25,7 @@ if [[ $report == "$build" ]]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build" -j "$jobs" --target \
     bench_scene bench_memory bench_first_frame bench_import bench_bare_client bench_bare_client_traced \
+    bench_model_first_frame texcoord-import \
     texcoord-viewer-traced texcoord-viewer texcoord-scene default_scene
 
   # Scenes are made once and kept until the generator changes (the 10M one is about 500 MB).
@@ -46,6 +47,9 @@ if [[ $report == "$build" ]]; then
     for dir in "${scenes[@]}"; do "$build/bin/bench_memory" "$dir"; done
     "$build/bin/bench_first_frame" "default=$build/bin" "$build/scenes/$first_frame_scene"
     mkdir -p "$build/models" && "$build/bin/bench_import" "$build/models"
+    # A small model of each kind, opened by the viewer: its figures only, not the import's.
+    "$build/bin/bench_import" "$build/models" 20000 >/dev/null
+    "$build/bin/bench_model_first_frame" "$build/models/grid-20k.glb" "$build/models/grid-20k.obj"
   } 2>&1 | tee "$out"
 
   grep -E '^(bench|ratio|info) ' "$out" >"$figures"
@@ -174,6 +178,8 @@ lower-is-better.
 | import_vs_parse at 1M, GLB | $(value import_vs_parse_1M_glb) | <= 1.3 | $(verdict "$(value import_vs_parse_1M_glb)" 1.3) |
 | import_memory_vs_needed at 1M, OBJ | $(value import_memory_vs_needed_1M_obj) | <= 2 | $(verdict "$(value import_memory_vs_needed_1M_obj)" 2) |
 | import_memory_vs_needed at 1M, GLB | $(value import_memory_vs_needed_1M_glb) | <= 2 | $(verdict "$(value import_memory_vs_needed_1M_glb)" 2) |
+| model_first_frame_vs_import_plus_default, 20k GLB | $(value model_first_frame_vs_import_plus_default_grid-20k_glb) | <= 1 | $(verdict "$(value model_first_frame_vs_import_plus_default_grid-20k_glb)" 1) |
+| model_first_frame_vs_import_plus_default, 20k OBJ | $(value model_first_frame_vs_import_plus_default_grid-20k_obj) | <= 1 | $(verdict "$(value model_first_frame_vs_import_plus_default_grid-20k_obj)" 1) |
 
 ## Scaling
 
@@ -339,6 +345,12 @@ read and the parse add the few per cent of the ratio.
   more than a copy, zeroing those fresh pages is most of the difference.
 - **import_memory_vs_needed**: in a fresh process, the peak resident memory one import adds
   against assimp's scene (its vertices, attributes and faces) plus the scene's arrays.
+- **model_first_frame_vs_import_plus_default**: \`bench_model_first_frame\` starts the viewer
+  on a model file of about 20k triangles (exec to the first frame on screen) against the sum of
+  the import alone, in a fresh process through the viewer's own code (loading the importer
+  module and assimp included), and the viewer's first frame on the default village; the median
+  of the rounds' ratios. \`..._vs_import_plus_folder\` sets it against the import plus the first
+  frame of the same model written as a scene folder, which also counts drawing the model.
 
 ## All figures
 
