@@ -268,7 +268,10 @@ vertices.
   used), and FLTK and libstdc++ linked statically gave 0.95 (0.60 to 1.43): no gain.
 - **FLTK's display set-up: left.** \`fl_open_display\` takes 3.8 to 4.7 ms, 2.0 to 2.3 ms of it
   \`XOpenIM\` reading the locale tables and the compose file; FLTK 1.3 has no switch for its
-  input method.
+  input method. Putting an \`XOpenIM\` that opens nothing in front of Xlib's (a throwaway
+  program) brought \`fl_open_display\` to 1.2 to 2.0 ms, but FLTK then prints
+  "XOpenIM() failed" on every start, and \`XMODIFIERS\`-style modifiers (\`@im=none\`) change
+  nothing: Xlib falls back to its local input method either way.
 - **Waiting for the map: nothing to cut.** FLTK reports the window visible as soon as it is
   shown, so the show phase is a quarter of a millisecond.
 - **The compressed textures: kept, and they alone exceed the default scene's target.** With the
