@@ -103,7 +103,8 @@ struct frmMain {
   void applyClientSize(int width, int height, bool minimized);
   void mouseUp(int button, int shift, int x, int y);
   void mouseWheel(int notches);
-  // A folder or file dropped on the window: opens it in place of the scene.
+  // A folder or file dropped on the window: opens it in place of the scene. Empty when what
+  // was dropped names no local file or folder.
   void pathDropped(const std::string& path);
   void mnuLightingClick();
   void mnuWireframeClick();

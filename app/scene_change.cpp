@@ -35,6 +35,10 @@ SceneSource& frmMain::currentSource() {
 }
 
 void frmMain::pathDropped(const std::string& path) {
+  if (path.empty()) {
+    writeLog("Drop: what was dropped names no local file or folder; the scene shown stays");
+    return;
+  }
   SceneSource source;
   std::string problem;
   if (!sceneSourceForPath(path, source, problem)) {

@@ -113,7 +113,7 @@ class GlWindow : public Fl_Gl_Window {
       case FL_PASTE: {
         // One scene at a time: of several dropped items the first one opens.
         const std::vector<std::string> paths = pathsFromUriList(Fl::event_text());
-        if (!paths.empty()) owner_.pathDropped(paths.front());
+        owner_.pathDropped(paths.empty() ? std::string() : paths.front());
         return 1;
       }
       case FL_SHOW: {

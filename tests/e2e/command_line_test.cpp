@@ -260,6 +260,12 @@ TEST(Drop, AFolderOpensInPlaceWithTheCameraAtTheStartAndABadDropKeepsTheScene) {
   EXPECT_EQ(waitForText(program.file("Log.txt"), line, kStartSeconds), line);
   EXPECT_TRUE(waitForColour(viewer, kGreen, shot)) << saveImage(shot, "drop-missing");
 
+  // A link to the web names nothing here.
+  ASSERT_TRUE(viewer.dropUriList("https://example.org/house.glb\r\n"));
+  const std::string nothing =
+      "Drop: what was dropped names no local file or folder; the scene shown stays\r\n";
+  EXPECT_EQ(waitForText(program.file("Log.txt"), nothing, kStartSeconds), line + nothing);
+
   // The program folder's village again, seen from where the viewer started.
   ASSERT_TRUE(viewer.dropUriList(fileUri(program.path())));
   for (const double deadline = steadySeconds() + kStartSeconds;

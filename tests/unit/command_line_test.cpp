@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/log.h"
+#include "app/model_scene.h"
 #include "app/scene_path.h"
 #include "platform/files.h"
 #include "platform/uri_list.h"
@@ -240,4 +241,19 @@ TEST(UriList, DroppedFilesBecomeLocalPaths) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(platform::pathsFromUriList(c.text), c.paths);
   }
+}
+
+TEST(ModelScene, WithoutItsImporterModuleItSaysSoAndNamesTheModel) {
+  TempDir dir;
+  dir.write("box.obj", std::vector<uint8_t>{'v', ' ', '0', ' ', '0', ' ', '0', '\n'});
+  SceneSource source;
+  std::string problem;
+  ASSERT_TRUE(sceneSourceForPath(dir.file("box.obj"), source, problem)) << problem;
+  source = modelScene(dir.file("box.obj"), dir.path());
+  std::vector<std::string> logged;
+  EXPECT_FALSE(source.open(problem, [&](const std::string& line) { logged.push_back(line); }));
+  EXPECT_EQ(problem.rfind(dir.file("box.obj") + ": cannot load the model importer: ", 0), 0u)
+      << problem;
+  EXPECT_NE(problem.find("texcoord-import.so"), std::string::npos) << problem;
+  EXPECT_TRUE(logged.empty());
 }
