@@ -7,6 +7,7 @@
 
 #include "app/command_line.h"
 #include "app/frmMain.h"
+#include "app/icon.h"
 #include "app/scene_path.h"
 #include "platform/files.h"
 #include "platform/startup_marks.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
   const std::string caption = windowCaption(name);
   form->window =
       platform::createWindow(*form, caption.c_str(), line.clientWidth, line.clientHeight);
+  platform::setWindowIdentity(form->window, kWindowClass, viewerIcons());
   platform::markStartup("window");
   std::string failure;
   if (!form->load(failure)) {

@@ -1,6 +1,7 @@
 // The window services on FLTK 1.3 and X11.
 #include <FL/Fl.H>
 #include <FL/Fl_Gl_Window.H>
+#include <FL/Fl_Image.H>
 #include <FL/Fl_Menu_Item.H>
 #include <FL/x.H>
 #include <GL/glx.h>
@@ -138,6 +139,20 @@ class GlWindow : public Fl_Gl_Window {
     label(caption_.c_str());
   }
 
+  // The icon images stay with the window, whether or not FLTK copies them.
+  void setIdentity(const char* windowClass, std::vector<IconImage> icons) {
+    xclass(windowClass);
+    iconImages_ = std::move(icons);
+    iconViews_.clear();
+    std::vector<const Fl_RGB_Image*> views;
+    for (IconImage& icon : iconImages_) {
+      iconViews_.push_back(
+          std::make_unique<Fl_RGB_Image>(icon.rgba.data(), icon.size, icon.size, 4));
+      views.push_back(iconViews_.back().get());
+    }
+    this->icons(views.data(), static_cast<int>(views.size()));
+  }
+
   // FLTK keeps the attribute list and reads it again in show(): it lives as long as the window.
   bool setGlxAttributes(std::vector<int> attributes) {
     glxAttributes_ = std::move(attributes);
@@ -175,6 +190,8 @@ class GlWindow : public Fl_Gl_Window {
   bool started_ = false;
   int pressedBy_[kKeySlots] = {};  // the FLTK key that each reported-down code came from
   std::vector<int> glxAttributes_;  // the pixel format FLTK asks GLX for, None-terminated
+  std::vector<IconImage> iconImages_;                     // the window icon in each size
+  std::vector<std::unique_ptr<Fl_RGB_Image>> iconViews_;  // FLTK's views of those pixels
 };
 
 struct Window {
@@ -197,6 +214,10 @@ Window* createWindow(frmMain& owner, const char* caption, int clientWidth, int c
   window->gl = new GlWindow(owner, clientWidth, clientHeight, caption);
   window->frames = frameCounterFromEnvironment(fl_display);
   return window;
+}
+
+void setWindowIdentity(Window* window, const char* windowClass, std::vector<IconImage> icons) {
+  window->gl->setIdentity(windowClass, std::move(icons));
 }
 
 void setCaption(Window* window, const char* caption) {

@@ -2,6 +2,9 @@
 // Platform code reports through the window object's handlers; it never writes its state.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/pixel_format.h"
 
 struct frmMain;
@@ -24,6 +27,15 @@ bool openDisplay();
 Window* createWindow(frmMain& owner, const char* caption, int clientWidth, int clientHeight);
 // Changes the window's caption.
 void setCaption(Window* window, const char* caption);
+
+// An icon image: `size` x `size` RGBA pixels, top row first.
+struct IconImage {
+  int size;
+  std::vector<uint8_t> rgba;
+};
+// Sets the window's class (what desktops match to a desktop entry) and its icon in a few
+// sizes. Call it before the window is shown.
+void setWindowIdentity(Window* window, const char* windowClass, std::vector<IconImage> icons);
 // Closes and frees the window; null does nothing.
 void destroyWindow(Window* window);
 

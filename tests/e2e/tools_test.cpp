@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/icon.h"
 #include "tests/e2e/viewer_harness.h"
 #include "tests/support/model_files.h"
 
@@ -141,6 +142,9 @@ TEST(Tools, InstalledViewerStartsThroughItsLink) {
       readText((root / "share/applications/texcoord-viewer.desktop").string());
   EXPECT_NE(desktop.find("Exec=texcoord-viewer %f\n"), std::string::npos) << desktop;
   EXPECT_NE(desktop.find("Icon=texcoord-viewer\n"), std::string::npos) << desktop;
+  // The class the viewer gives its window, so that desktops match the two.
+  EXPECT_NE(desktop.find(std::string("StartupWMClass=") + kWindowClass + "\n"), std::string::npos)
+      << desktop;
   EXPECT_TRUE(fs::is_regular_file(root / "share/icons/hicolor/scalable/apps/texcoord-viewer.svg"));
   EXPECT_TRUE(fs::is_regular_file(programFolder / "texcoord-import.so"));
   EXPECT_TRUE(fs::is_regular_file(root / "share/mime/packages/texcoord-viewer.xml"));

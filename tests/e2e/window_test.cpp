@@ -1,4 +1,10 @@
 // The real viewer in a real window: caption, size, first frames, and the ways it ends.
+// gtest first: X11 defines macros (None, Bool) that clash with its names.
+// clang-format off
+#include <gtest/gtest.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+// clang-format on
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -9,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/icon.h"
 #include "tests/e2e/viewer_harness.h"
 
 namespace {
@@ -126,6 +133,54 @@ TEST_F(ViewerOnDefaultScene, WindowHasItsCaptionAndClientSize) {
   viewer->clientSize(width, height);
   EXPECT_EQ(width, kClientWidth);
   EXPECT_EQ(height, kClientHeight);
+}
+
+// Desktops match the window to its desktop entry by class, and show its icon.
+TEST_F(ViewerOnDefaultScene, WindowHasTheProgramsClassAndIcon) {
+  Display* x = display.x();
+  XClassHint hint{};
+  ASSERT_TRUE(XGetClassHint(x, viewer->window(), &hint));
+  // The instance is the class as given; FLTK writes the class itself with a capital, as X
+  // programs do. Desktops match a desktop entry's StartupWMClass against either.
+  EXPECT_STREQ(hint.res_name, kWindowClass);
+  EXPECT_STREQ(hint.res_class, "Texcoord-viewer");
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(x, viewer->window(), XInternAtom(x, "_NET_WM_ICON", False), 0,
+                               1 << 20, False, XA_CARDINAL, &type, &format, &count, &after, &data),
+            Success);
+  ASSERT_EQ(format, 32) << "no icon on the window";
+  // Width, height, then ARGB pixels, for each size; Xlib hands 32-bit items over as longs.
+  const auto* items = reinterpret_cast<const unsigned long*>(data);
+  std::vector<int> sizes;
+  for (unsigned long at = 0; at + 2 <= count;) {
+    const int size = static_cast<int>(items[at]);
+    ASSERT_EQ(items[at + 1], items[at]) << "a square icon";
+    const std::vector<uint8_t> want = iconPixels(size);
+    ASSERT_LE(at + 2 + static_cast<unsigned long>(size) * size, count);
+    RgbImage shown{size, size, std::vector<uint8_t>(static_cast<size_t>(size) * size * 3)};
+    int wrong = 0;
+    for (int i = 0; i < size * size; ++i) {
+      const unsigned long argb = items[at + 2 + i];
+      const uint8_t* w = &want[static_cast<size_t>(i) * 4];
+      const unsigned long expected =
+          (static_cast<unsigned long>(w[3]) << 24) | (w[0] << 16) | (w[1] << 8) | w[2];
+      if ((argb & 0xFFFFFFFFul) != expected) ++wrong;
+      for (int c = 0; c < 3; ++c) shown.rgb[i * 3 + c] = (argb >> (16 - 8 * c)) & 0xFF;
+    }
+    EXPECT_EQ(wrong, 0) << size << " x " << size << " icon, as shown: "
+                        << saveImage(shown, "window-icon-" + std::to_string(size));
+    if (std::getenv("KEEP_TEST_IMAGES")) saveImage(shown, "window-icon-" + std::to_string(size));
+    sizes.push_back(size);
+    at += 2 + static_cast<unsigned long>(size) * size;
+  }
+  XFree(data);
+  EXPECT_EQ(sizes, std::vector<int>(std::begin(kIconSizes), std::end(kIconSizes)));
 }
 
 TEST_F(ViewerOnDefaultScene, FrameShowsTheVillageUnderTheSky) {
