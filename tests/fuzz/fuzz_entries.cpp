@@ -33,15 +33,23 @@ void splitGeometryInput(const uint8_t* data, size_t size, Span (&files)[kGeometr
       continue;
     }
     const size_t present = std::min<size_t>(length, size - offset);
-    files[f] = {data + offset, present, length};
+    files[f] = {data + offset, present,
+                static_cast<int64_t>(std::min<size_t>(length, present + kMaxGeometryShortfall))};
     offset += present;
   }
 }
 
+// The checks below compare whole arrays with memcmp, never element by element: a loop here
+// runs under coverage instrumentation and would cost more than the code it checks.
+
+// Every one of `count` records of `unit` bytes equals the first: each equals the next.
+bool allRecordsAlike(const void* p, size_t unit, size_t count) {
+  const auto* bytes = static_cast<const uint8_t*>(p);
+  return count <= 1 || std::memcmp(bytes, bytes + unit, (count - 1) * unit) == 0;
+}
+
 bool allZero(const uint8_t* p, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (p[i] != 0) return false;
-  return true;
+  return n == 0 || (p[0] == 0 && allRecordsAlike(p, 1, n));
 }
 
 // The array holds the file's bytes from its start, and zeros where the file has none.
@@ -113,10 +121,10 @@ std::string fuzzGeometry(const uint8_t* data, size_t size) {
                             files[kTextureIdFile]))
            .empty())
     return broken;
-  for (size_t j = 0; j < count; ++j) {
-    const Color4& c = scene.colors[j];
-    if (c.r != 1.0f || c.g != 1.0f || c.b != 1.0f || c.a != 1.0f) return "a colour not white";
-  }
+  const Color4& c = scene.colors[0];
+  if (c.r != 1.0f || c.g != 1.0f || c.b != 1.0f || c.a != 1.0f ||
+      !allRecordsAlike(scene.colors.data(), sizeof(Color4), count))
+    return "a colour not white";
 
   // The batches, sentinel included, cover 0..N-1 in order, one slot each, maximal runs.
   if (scene.batchCount < 0 || static_cast<size_t>(scene.batchCount) >= scene.batches.size())
@@ -130,8 +138,9 @@ std::string fuzzGeometry(const uint8_t* data, size_t size) {
     if (k == 0 && b.texture != -1) return "the sentinel holds a slot other than -1";
     if (k > 1 && b.texture == scene.batches[k - 1].texture)
       return "two batches of one slot in a row";
-    for (int32_t j = b.first; j < b.first + b.count; ++j)
-      if (scene.textureIds[j] != b.texture) return "a vertex in a batch of another slot";
+    if (scene.textureIds[b.first] != b.texture ||
+        !allRecordsAlike(&scene.textureIds[b.first], sizeof(int32_t), b.count))
+      return "a vertex in a batch of another slot";
     // Every slot, however wild, maps to a texture name without indexing past the table.
     if (textureForSlot(textures, b.texture) != 0) return "a texture for an empty slot";
     next = b.first + b.count;

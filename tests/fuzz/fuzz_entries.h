@@ -10,9 +10,12 @@
 // Geometry input: a header of five little-endian uint16 file lengths (Vertices, Normals,
 // Colors, TexCoords, TextureId), then the five files' bytes one after another. A length of
 // kMissingFile means the file does not exist; a file the input ends inside is shorter than
-// its length says, as when a file shrinks between its length and its read.
+// its length says, as when a file shrinks between its length and its read. A length is held to
+// kMaxGeometryShortfall bytes past what the input holds for the file: a longer claim only
+// makes longer runs of zeros, and each execution would pay for them.
 inline constexpr uint16_t kMissingFile = 0xFFFF;
 inline constexpr size_t kGeometryHeaderBytes = 10;
+inline constexpr size_t kMaxGeometryShortfall = 1024;
 
 // Builds one geometry input from the five files (nullptr for a missing file).
 std::vector<uint8_t> packGeometryInput(const std::vector<const std::vector<uint8_t>*>& files);
