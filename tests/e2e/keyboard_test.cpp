@@ -35,21 +35,23 @@ bool sameView(const RgbImage& a, const RgbImage& b) {
   return true;
 }
 
-// Grabs until the view differs from `from`; the last grab goes to `image`.
+// Grabs a frame at a time until the view differs from `from`; the last grab goes to `image`.
 bool waitForViewOtherThan(ViewerProcess& viewer, const RgbImage& from, RgbImage& image) {
   for (const double start = steadySeconds(); steadySeconds() - start < kWait;) {
     image = viewer.grab();
     if (image.width > 0 && !sameView(image, from)) return true;
-    sleepSeconds(0.02);
+    if (!viewer.waitForFrames(1, kWait)) return false;
   }
   return false;
 }
 
-// Grabs until two grabs in a row show the same view: the camera has come to rest.
+// Grabs until two grabs with frames presented between them show the same view: the camera
+// has come to rest.
 bool waitForRest(ViewerProcess& viewer, RgbImage& image) {
+  constexpr int kFramesBetween = 3;
   RgbImage previous = viewer.grab();
   for (const double start = steadySeconds(); steadySeconds() - start < kWait;) {
-    sleepSeconds(0.1);
+    if (!viewer.waitForFrames(kFramesBetween, kWait)) return false;
     image = viewer.grab();
     if (sameView(image, previous)) return true;
     previous = image;
@@ -138,11 +140,8 @@ TEST(KeyboardViewer, AKeyReleasedInAnotherWindowDoesNotStayDown) {
   ASSERT_TRUE(waitForViewOtherThan(viewer, start, walking)) << "W did not move the camera";
   OtherWindow other(display.x());
   other.takeKeyboard();
-  // Two more frames walking: the viewer has seen the keyboard go while W was still down.
-  for (int frame = 0; frame < 2; ++frame) {
-    const RgbImage before = walking;
-    ASSERT_TRUE(waitForViewOtherThan(viewer, before, walking)) << "W stopped with the focus";
-  }
+  // A frame after the focus change: the viewer has seen the keyboard go while W was down.
+  ASSERT_TRUE(viewer.waitForFrameAfterInput(kWait));
   viewer.releaseKey(XK_w);
   // Even before the keyboard comes back the camera glides to a stop.
   // Walking on, the camera would leave the scene behind and see nothing but sky.
@@ -151,7 +150,7 @@ TEST(KeyboardViewer, AKeyReleasedInAnotherWindowDoesNotStayDown) {
       << "the camera walked on with W let go elsewhere" << saveImage(resting, "resting");
 
   XSetInputFocus(display.x(), viewer.window(), RevertToPointerRoot, CurrentTime);
-  XSync(display.x(), False);
+  ASSERT_TRUE(viewer.waitForFrameAfterInput(kWait));
   RgbImage back;
   ASSERT_TRUE(waitForRest(viewer, back));
   EXPECT_TRUE(sameView(back, resting)) << saveImage(back, "focus-back");

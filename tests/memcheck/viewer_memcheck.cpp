@@ -71,13 +71,7 @@ TEST(ViewerMemcheck, NoErrorInTheProgramsOwnCode) {
   int wx = 0, wy = 0;
   process.rootPosition(wx, wy);
   process.click(kLeftButton, menu.x + menu.width / 2 - wx, menu.y + menu.height / 4 - wy);
-  ViewerProcess::Popup open;
-  bool closed = false;
-  for (double start = steadySeconds(); !closed && steadySeconds() - start < kStepSeconds;) {
-    closed = !process.findPopup(open);
-    if (!closed) sleepSeconds(0.05);
-  }
-  ASSERT_TRUE(closed) << "the menu stayed open";
+  ASSERT_TRUE(process.waitForPopupClosed(kStepSeconds)) << "the menu stayed open";
 
   // A resize, drawn at the new size; then a walk forward that changes the view.
   process.resizeWindow(kResizedWidth, kResizedHeight);
@@ -89,7 +83,7 @@ TEST(ViewerMemcheck, NoErrorInTheProgramsOwnCode) {
   for (double start = steadySeconds(); !moved && steadySeconds() - start < kStepSeconds;) {
     walked = process.grab();
     moved = walked.width == resized.width && walked.rgb != resized.rgb;
-    if (!moved) sleepSeconds(0.05);
+    if (!moved && !process.waitForFrames(1, kStepSeconds)) break;
   }
   process.releaseKey(XK_w);
   EXPECT_TRUE(moved) << "holding W never changed the view";
