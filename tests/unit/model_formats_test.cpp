@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <assimp/Exporter.hpp>
+#include <cstring>
 #include <memory>
 
 #include "import/model_import.h"
@@ -115,6 +116,7 @@ struct Format {
 }  // namespace
 
 TEST(ModelFormats, CubeComesBackFromEveryFormatFamily) {
+  // FBX as text: assimp 5.2 cannot read back the binary FBX its own exporter writes.
   const Format formats[] = {
       {"obj", "cube.obj", true, true},     {"ply", "cube.ply", true, false},
       {"stl", "cube.stl", false, false},   {"stlb", "cube.stl", false, false},
@@ -149,5 +151,42 @@ TEST(ModelFormats, CubeComesBackFromEveryFormatFamily) {
     EXPECT_EQ(slotPixels(s, 1)[0], 102) << f.exporter;
     EXPECT_EQ(slotPixels(s, 1)[1], 153) << f.exporter;
     EXPECT_EQ(slotPixels(s, 1)[2], 51) << f.exporter;
+  }
+}
+
+TEST(ModelFormats, EmbeddedImagesComeBackFromGlbAndFbx) {
+  // Top row red, green; bottom row blue, white: kept inside the file, not beside it.
+  const std::vector<uint8_t> png =
+      pngBytes(2, 2, 3, {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255});
+  const struct {
+    const char* exporter;
+    const char* file;
+  } formats[] = {{"glb2", "cube.glb"}, {"fbxa", "cube.fbx"}};
+  for (const auto& f : formats) {
+    std::unique_ptr<aiScene> cube = cubeScene();
+    aiTexture* texture = new aiTexture;
+    texture->mWidth = static_cast<unsigned>(png.size());
+    texture->mHeight = 0;  // compressed: mWidth bytes of a PNG file
+    std::strcpy(texture->achFormatHint, "png");
+    texture->pcData = reinterpret_cast<aiTexel*>(new uint8_t[png.size()]);
+    std::memcpy(texture->pcData, png.data(), png.size());
+    cube->mNumTextures = 1;
+    cube->mTextures = new aiTexture* [1] { texture };
+    const aiString embedded("*0");
+    cube->mMaterials[0]->RemoveProperty(AI_MATKEY_TEXTURE_DIFFUSE(0));
+    cube->mMaterials[0]->AddProperty(&embedded, AI_MATKEY_TEXTURE_DIFFUSE(0));
+    TempDir dir;
+    Assimp::Exporter exporter;
+    ASSERT_EQ(exporter.Export(cube.get(), f.exporter, dir.file(f.file)), AI_SUCCESS)
+        << f.exporter << ": " << exporter.GetErrorString();
+    const ImportResult s = importModel(dir.file(f.file), {});
+    ASSERT_TRUE(s.ok) << f.exporter << ": " << s.error;
+    ASSERT_FALSE(s.images.empty()) << f.exporter;
+    EXPECT_TRUE(s.images[0].source.find("embedded") != std::string::npos)
+        << f.exporter << ": " << s.images[0].source;
+    // Bottom row first, in BGR: blue, white, then red, green.
+    EXPECT_EQ(slotPixels(s, 0),
+              (std::vector<uint8_t>{255, 0, 0, 255, 255, 255, 0, 0, 255, 0, 255, 0}))
+        << f.exporter;
   }
 }
