@@ -41,7 +41,8 @@ struct ImportResult {
   std::vector<std::string> warnings;  // one line each, naming the file
 };
 
-// Reads the model at `path` with the images it names beside it (or inside it).
+// Reads the model at `path` with the images it names beside it (or inside it). One import at
+// a time: assimp's logger, which the warnings come from, is one per process.
 ImportResult importModel(const std::string& path, const ImportOptions& options);
 
 // Reads a model held in memory; `name` gives the format by its extension ("x.glb") and names
