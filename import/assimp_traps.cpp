@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -44,4 +46,91 @@ std::string colladaTrap(const uint8_t* data, size_t size) {
     }
   }
   return {};
+}
+
+namespace {
+
+// The fewest bytes a PLY property can take: text needs a digit and a separator.
+int64_t plyPropertyBytes(const std::string& type, bool text) {
+  if (text) return 2;
+  static const struct {
+    const char* name;
+    int bytes;
+  } kTypes[] = {{"char", 1},  {"uchar", 1},   {"int8", 1},   {"uint8", 1},
+                {"short", 2}, {"ushort", 2},  {"int16", 2},  {"uint16", 2},
+                {"int", 4},   {"uint", 4},    {"int32", 4},  {"uint32", 4},
+                {"float", 4}, {"float32", 4}, {"double", 8}, {"float64", 8}};
+  for (const auto& t : kTypes)
+    if (type == t.name) return t.bytes;
+  return 1;
+}
+
+// The least a PLY body can hold, by its header; -1 when the header cannot be read so far.
+int64_t plyLeastBody(const std::string& header, size_t& headerBytes) {
+  const size_t end = header.find("end_header");
+  if (end == std::string::npos) return -1;
+  headerBytes =
+      header.find('\n', end) == std::string::npos ? header.size() : header.find('\n', end) + 1;
+  std::istringstream lines(header.substr(0, end));
+  bool text = false;
+  long double least = 0, count = 0, record = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string word, type;
+    words >> word;
+    if (word == "format") {
+      words >> type;
+      text = type == "ascii";
+    } else if (word == "element") {
+      least += count * record;
+      words >> type >> count;
+      if (!words || count < 0) count = 0;
+      record = 0;
+    } else if (word == "property") {
+      words >> type;
+      // A list takes at least its count; its items may be none.
+      if (type == "list") words >> type;
+      record += plyPropertyBytes(type, text);
+    }
+  }
+  least += count * record;
+  return least > static_cast<long double>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(least);
+}
+
+// The least an OFF body can hold: "0 0 0" a vertex and "0" a face, each with a separator.
+int64_t offLeastBody(const std::string& head) {
+  std::istringstream words(head);
+  std::string magic;
+  words >> magic;
+  long double vertices = 0, faces = 0;
+  if (!(words >> vertices >> faces) || vertices < 0 || faces < 0) return -1;
+  const long double least = vertices * 6 + faces * 2;
+  return least > static_cast<long double>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(least);
+}
+
+bool startsWithWord(const std::string& text, const char* word) {
+  return text.compare(0, std::strlen(word), word) == 0 &&
+         (text.size() == std::strlen(word) ||
+          std::isspace(static_cast<unsigned char>(text[std::strlen(word)])));
+}
+
+}  // namespace
+
+std::string headerTrap(const uint8_t* head, size_t headSize, int64_t fileSize) {
+  const std::string text(reinterpret_cast<const char*>(head), std::min(headSize, kTrapSniffBytes));
+  int64_t least = -1, body = fileSize;
+  const char* format = nullptr;
+  if (startsWithWord(text, "ply")) {
+    size_t headerBytes = 0;
+    least = plyLeastBody(text, headerBytes);
+    body = fileSize - static_cast<int64_t>(headerBytes);
+    format = "PLY";
+  } else if (startsWithWord(text, "OFF") || startsWithWord(text, "COFF") ||
+             startsWithWord(text, "NOFF") || startsWithWord(text, "STOFF")) {
+    least = offLeastBody(text);
+    format = "OFF";
+  }
+  if (!format || least < 0 || least <= body) return {};
+  return std::string("the ") + format + " header claims records of at least " +
+         std::to_string(least) + " bytes, more than the file's " + std::to_string(body) + " bytes";
 }

@@ -16,3 +16,8 @@ bool looksLikeCollada(const uint8_t* head, size_t size);
 // <h>, <v>, <vcount>) holding anything but digits and spaces makes its reader repeat the
 // index it stopped at for ever.
 std::string colladaTrap(const uint8_t* data, size_t size);
+
+// Why assimp cannot be given a file that starts with `head` and is `fileSize` bytes long;
+// empty when it can. A PLY or OFF header that claims more records than the file's bytes can
+// hold makes assimp make room for all of them and read on for minutes.
+std::string headerTrap(const uint8_t* head, size_t headSize, int64_t fileSize);

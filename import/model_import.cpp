@@ -205,8 +205,10 @@ ImportResult convert(const aiScene* scene, const std::string& model, const std::
 // Why the model at `path` (of `length` bytes) must not reach assimp; empty when it may.
 std::string fileTrap(const std::string& path, int64_t length) {
   std::vector<uint8_t> bytes(static_cast<size_t>(std::min<int64_t>(length, kTrapSniffBytes)));
-  if (platform::readBlock(path, bytes.data(), bytes.size()) < 0) return {};
-  if (!looksLikeCollada(bytes.data(), bytes.size())) return {};
+  const int64_t head = platform::readBlock(path, bytes.data(), bytes.size());
+  if (head < 0) return {};
+  const std::string claim = headerTrap(bytes.data(), static_cast<size_t>(head), length);
+  if (!claim.empty() || !looksLikeCollada(bytes.data(), static_cast<size_t>(head))) return claim;
   bytes.resize(static_cast<size_t>(length));
   const int64_t got = platform::readBlock(path, bytes.data(), bytes.size());
   return got < 0 ? std::string() : colladaTrap(bytes.data(), static_cast<size_t>(got));
@@ -251,7 +253,8 @@ ImportResult importModelFromMemory(const uint8_t* data, size_t size, const std::
     out.error = name + ": empty file";
     return out;
   }
-  if (looksLikeCollada(data, size)) out.error = colladaTrap(data, size);
+  out.error = headerTrap(data, size, static_cast<int64_t>(size));
+  if (out.error.empty() && looksLikeCollada(data, size)) out.error = colladaTrap(data, size);
   if (!out.error.empty()) {
     out.error = name + ": " + out.error;
     return out;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 
+#include "import/assimp_traps.h"
 #include "import/image_decode.h"
 #include "scene/geometry.h"
 #include "tests/support/model_files.h"
@@ -453,6 +454,13 @@ TEST(ModelImport, BrokenModelsStopWithTheFileAndAReason) {
       {"UTF-16 without a byte order mark", "u.obj",
        std::vector<uint8_t>(utf16.begin() + 2, utf16.end())},
       {"empty", "e.stl", {}},
+      {"PLY text claiming a billion vertices", "c.ply",
+       bytes("ply\nformat ascii 1.0\nelement vertex 1000000000\nproperty float x\n"
+             "property float y\nproperty float z\nend_header\n0 0 0\n")},
+      {"binary PLY claiming a billion faces", "f.ply",
+       bytes("ply\nformat binary_little_endian 1.0\nelement face 1000000000\n"
+             "property list uchar int vertex_indices\nend_header\n")},
+      {"OFF claiming a billion vertices", "c.off", bytes("OFF\n1000000000 1 0\n0 0 0\n")},
       {"COLLADA index list with a stray byte", "p.dae",
        bytes("<?xml version=\"1.0\"?>\n<COLLADA version=\"1.4.1\"><library_geometries>"
              "<geometry id=\"g\"><mesh><source id=\"s\"><float_array id=\"a\" count=\"9\">"
@@ -474,6 +482,24 @@ TEST(ModelImport, BrokenModelsStopWithTheFileAndAReason) {
   EXPECT_EQ(missing.error, "/nonexistent/x.obj: no such file");
   TempDir dir;
   EXPECT_EQ(importModel(dir.path(), {}).error, dir.path() + ": not a regular file");
+}
+
+TEST(ModelImport, HeaderClaimsAreWeighedAgainstTheFileSize) {
+  const std::string ply =
+      "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\n"
+      "property float y\nproperty float z\nelement face 1\n"
+      "property list uchar int vertex_indices\nend_header\n";
+  auto trap = [](const std::string& head, int64_t size) {
+    return headerTrap(reinterpret_cast<const uint8_t*>(head.data()), head.size(), size);
+  };
+  // Three vertices of 12 bytes and a face of at least its count byte: 37 bytes of body.
+  EXPECT_EQ(trap(ply, static_cast<int64_t>(ply.size()) + 37), "");
+  EXPECT_TRUE(contains(trap(ply, static_cast<int64_t>(ply.size()) + 36), "at least 37 bytes"));
+  EXPECT_EQ(trap("OFF\n4 1 0\n", 40), "");
+  EXPECT_TRUE(contains(trap("OFF\n4 1 0\n", 10), "OFF header"));
+  // Not PLY or OFF, or a header it cannot read: left to assimp.
+  for (const char* other : {"solid x\n", "plywood 1\n", "OFF\n# a comment\n9 9 9\n", "ply\nformat"})
+    EXPECT_EQ(trap(other, 1), "") << other;
 }
 
 TEST(ModelImport, UnusableFacesAreLeftOutWithAWarning) {
