@@ -82,7 +82,8 @@ int64_t plyLeastBody(const std::string& header, size_t& headerBytes) {
       words >> type;
       text = type == "ascii";
     } else if (word == "element") {
-      least += count * record;
+      // Every record takes a byte at least, even one of no property assimp knows.
+      least += count * std::max<long double>(record, 1);
       words >> type >> count;
       if (!words || count < 0) count = 0;
       record = 0;
@@ -93,7 +94,7 @@ int64_t plyLeastBody(const std::string& header, size_t& headerBytes) {
       record += plyPropertyBytes(type, text);
     }
   }
-  least += count * record;
+  least += count * std::max<long double>(record, 1);
   return least > static_cast<long double>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(least);
 }
 
