@@ -65,12 +65,13 @@ int64_t plyPropertyBytes(const std::string& type, bool text) {
   return 1;
 }
 
-// The least a PLY body can hold, by its header; -1 when the header cannot be read so far.
+// The least a PLY body can hold, by its header. A header with no end in sight is read as far
+// as it goes: assimp reads such files too.
 int64_t plyLeastBody(const std::string& header, size_t& headerBytes) {
-  const size_t end = header.find("end_header");
-  if (end == std::string::npos) return -1;
-  headerBytes =
-      header.find('\n', end) == std::string::npos ? header.size() : header.find('\n', end) + 1;
+  size_t end = header.find("end_header");
+  if (end == std::string::npos) end = header.size();
+  const size_t line = header.find('\n', end);
+  headerBytes = line == std::string::npos ? header.size() : line + 1;
   std::istringstream lines(header.substr(0, end));
   bool text = false;
   long double least = 0, count = 0, record = 0;
@@ -131,7 +132,7 @@ std::string headerTrap(const uint8_t* head, size_t headSize, int64_t fileSize) {
     least = offLeastBody(text);
     format = "OFF";
   }
-  if (!format || least < 0 || least <= body) return {};
+  if (!format || least <= 0 || least <= std::max<int64_t>(body, 0)) return {};
   return std::string("the ") + format + " header claims records of at least " +
          std::to_string(least) + " bytes, more than the file's " + std::to_string(body) + " bytes";
 }

@@ -497,6 +497,9 @@ TEST(ModelImport, HeaderClaimsAreWeighedAgainstTheFileSize) {
   EXPECT_TRUE(contains(trap(ply, static_cast<int64_t>(ply.size()) + 36), "at least 37 bytes"));
   EXPECT_EQ(trap("OFF\n4 1 0\n", 40), "");
   EXPECT_TRUE(contains(trap("OFF\n4 1 0\n", 10), "OFF header"));
+  // A PLY header that never ends is weighed as far as it goes.
+  EXPECT_TRUE(
+      contains(trap("ply\nformat ascii 1.0\nelement vertex 1000000\n0 0 0\n", 40), "PLY header"));
   // Not PLY or OFF, or a header it cannot read: left to assimp.
   for (const char* other : {"solid x\n", "plywood 1\n", "OFF\n# a comment\n9 9 9\n", "ply\nformat"})
     EXPECT_EQ(trap(other, 1), "") << other;
