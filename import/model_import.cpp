@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <numeric>
 
 #include "import/assimp_read.h"
 #include "import/assimp_traps.h"
