@@ -161,7 +161,8 @@ bool readRunLength(const uint8_t* in, size_t inSize, size_t fileSize, const TgaH
                   std::to_string(count) + " pixels; the rest of the image is black";
   else if (r.overrun > 0)
     result.note = "a run-length packet runs " + std::to_string(r.overrun) +
-                  " pixels past the end of the image; they are dropped";
+                  (r.overrun == 1 ? " pixel past the end of the image; it is dropped"
+                                  : " pixels past the end of the image; they are dropped");
   return true;
 }
 

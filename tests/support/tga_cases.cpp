@@ -76,7 +76,7 @@ void addRunLengthCases(AddNoted& noted) {
   noted("RunLengthRawPacketPastTheImage",
         packets({0x04, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5}), 2, 2, kFormatBgr,
         {bgrProbe(0, 0, 1, 1, 1), bgrProbe(1, 1, 4, 4, 4)},
-        "a run-length packet runs 1 pixels past the end of the image; they are dropped");
+        "a run-length packet runs 1 pixel past the end of the image; it is dropped");
   noted("RunLengthRunCutInsideItsPixel", packets({0x81, 1, 1, 1, 0x81, 6, 7}), 2, 2, kFormatBgr,
         {bgrProbe(1, 0, 1, 1, 1), bgrProbe(0, 1, 6, 7, 0), bgrProbe(1, 1, 0, 0, 0)},
         "truncated: its 25 bytes end the run-length data after 2 of 4 pixels; the rest of the "
