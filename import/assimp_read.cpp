@@ -9,6 +9,8 @@
 #include <assimp/LogStream.hpp>
 #include <cstring>
 
+#include "platform/memory.h"
+
 const unsigned kImportSteps = aiProcess_Triangulate | aiProcess_SortByPType |
                               aiProcess_PreTransformVertices | aiProcess_GenSmoothNormals |
                               aiProcess_FlipWindingOrder | aiProcess_ValidateDataStructure;
@@ -73,30 +75,48 @@ void configure(Assimp::Importer& importer) {
   importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, kSmoothingAngle);
 }
 
-const aiScene* read(Assimp::Importer& importer, const std::string& path,
+const aiScene* read(Assimp::Importer& importer, const std::string& path, uint64_t budget,
                     std::vector<std::string>& warnings, std::string& error) {
   LogCapture capture(warnings);
   configure(importer);
-  const aiScene* scene = importer.ReadFile(path, kImportSteps);
+  const aiScene* scene = nullptr;
+  bool capped = false;
+  {
+    const platform::MemoryCap cap(budget);
+    capped = cap.active();
+    scene = importer.ReadFile(path, kImportSteps);
+  }
   if (!scene) {
     error = importer.GetErrorString();
     if (error.empty()) error = "assimp cannot read it";
     // The error that stopped the read is the failure, not a warning as well.
     warnings.erase(std::remove(warnings.begin(), warnings.end(), error), warnings.end());
+    if (capped && error.find("bad_alloc") != std::string::npos)
+      error = "reading it takes more than the " + std::to_string(budget >> 20) +
+              " MiB an import of this file may use";
   }
   return scene;
 }
 
 }  // namespace
 
-const aiScene* readWithAssimp(Assimp::Importer& importer, const std::string& path,
+uint64_t defaultReadBudget(uint64_t bytes) {
+  constexpr uint64_t kBase = uint64_t{1} << 30;
+  constexpr uint64_t kPerFileByte = 64;
+  const uint64_t half = platform::physicalMemoryBytes() / 2;
+  const uint64_t want =
+      bytes > (UINT64_MAX - kBase) / kPerFileByte ? UINT64_MAX : kBase + kPerFileByte * bytes;
+  return half > 0 ? std::min(want, half) : want;
+}
+
+const aiScene* readWithAssimp(Assimp::Importer& importer, const std::string& path, uint64_t budget,
                               std::vector<std::string>& warnings, std::string& error) {
-  return read(importer, path, warnings, error);
+  return read(importer, path, budget, warnings, error);
 }
 
 const aiScene* readWithAssimp(Assimp::Importer& importer, const uint8_t* data, size_t size,
-                              const std::string& name, std::vector<std::string>& warnings,
-                              std::string& error) {
+                              const std::string& name, uint64_t budget,
+                              std::vector<std::string>& warnings, std::string& error) {
   importer.SetIOHandler(new OneBufferSystem(data, size, name));
-  return read(importer, name, warnings, error);
+  return read(importer, name, budget, warnings, error);
 }

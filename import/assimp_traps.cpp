@@ -65,11 +65,9 @@ int64_t plyPropertyBytes(const std::string& type, bool text) {
   return 1;
 }
 
-// The least a PLY body can hold, by its header. A header with no end in sight is read as far
-// as it goes: assimp reads such files too.
+// The least a PLY body can hold, by its header, which ends at end_header.
 int64_t plyLeastBody(const std::string& header, size_t& headerBytes) {
-  size_t end = header.find("end_header");
-  if (end == std::string::npos) end = header.size();
+  const size_t end = header.find("end_header");
   const size_t line = header.find('\n', end);
   headerBytes = line == std::string::npos ? header.size() : line + 1;
   std::istringstream lines(header.substr(0, end));
@@ -123,6 +121,9 @@ std::string headerTrap(const uint8_t* head, size_t headSize, int64_t fileSize) {
   int64_t least = -1, body = fileSize;
   const char* format = nullptr;
   if (startsWithWord(text, "ply")) {
+    if (text.find("end_header") == std::string::npos)
+      return "the PLY header has no end_header in its first " +
+             std::to_string(std::min(headSize, kTrapSniffBytes)) + " bytes";
     size_t headerBytes = 0;
     least = plyLeastBody(text, headerBytes);
     body = fileSize - static_cast<int64_t>(headerBytes);

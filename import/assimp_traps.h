@@ -7,7 +7,7 @@
 #include <string>
 
 // Bytes of the start of a file enough to tell whether the checks below apply to it.
-inline constexpr size_t kTrapSniffBytes = 4096;
+inline constexpr size_t kTrapSniffBytes = 65536;
 
 // True when assimp would read `head` (the start of a file) as COLLADA.
 bool looksLikeCollada(const uint8_t* head, size_t size);
@@ -19,5 +19,6 @@ std::string colladaTrap(const uint8_t* data, size_t size);
 
 // Why assimp cannot be given a file that starts with `head` and is `fileSize` bytes long;
 // empty when it can. A PLY or OFF header that claims more records than the file's bytes can
-// hold makes assimp make room for all of them and read on for minutes.
+// hold makes assimp make room for all of them and read on for minutes; a PLY header with no
+// end_header makes it read for ever.
 std::string headerTrap(const uint8_t* head, size_t headSize, int64_t fileSize);

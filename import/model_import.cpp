@@ -235,7 +235,8 @@ ImportResult importModel(const std::string& path, const ImportOptions& options) 
   }
   Assimp::Importer importer;
   std::string why;
-  const aiScene* scene = readWithAssimp(importer, path, out.warnings, why);
+  const uint64_t budget = options.readBudget ? options.readBudget : defaultReadBudget(length);
+  const aiScene* scene = readWithAssimp(importer, path, budget, out.warnings, why);
   nameWarnings(path, out.warnings);
   if (!scene) {
     out.error = path + ": " + why;
@@ -260,7 +261,8 @@ ImportResult importModelFromMemory(const uint8_t* data, size_t size, const std::
   }
   Assimp::Importer importer;
   std::string why;
-  const aiScene* scene = readWithAssimp(importer, data, size, name, out.warnings, why);
+  const uint64_t budget = options.readBudget ? options.readBudget : defaultReadBudget(size);
+  const aiScene* scene = readWithAssimp(importer, data, size, name, budget, out.warnings, why);
   nameWarnings(name, out.warnings);
   if (!scene) {
     out.error = name + ": " + why;

@@ -19,6 +19,10 @@ struct ImportOptions {
   // its front (+Z) towards it; false keeps the file's coordinates (after the up axis).
   bool fit = true;
   std::vector<SlotRule> rules;  // --slot: named materials into chosen slots
+  // Memory assimp may take while it reads, beyond what the process holds: a broken file must
+  // fail rather than take the machine. 0: 1 GiB and 64 times the file, at most half the
+  // machine's memory.
+  uint64_t readBudget = 0;
 };
 
 // The longest side of a fitted model, in world units.

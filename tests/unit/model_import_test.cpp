@@ -497,12 +497,33 @@ TEST(ModelImport, HeaderClaimsAreWeighedAgainstTheFileSize) {
   EXPECT_TRUE(contains(trap(ply, static_cast<int64_t>(ply.size()) + 36), "at least 37 bytes"));
   EXPECT_EQ(trap("OFF\n4 1 0\n", 40), "");
   EXPECT_TRUE(contains(trap("OFF\n4 1 0\n", 10), "OFF header"));
-  // A PLY header that never ends is weighed as far as it goes.
-  EXPECT_TRUE(
-      contains(trap("ply\nformat ascii 1.0\nelement vertex 1000000\n0 0 0\n", 40), "PLY header"));
+  // A PLY header that never ends.
+  EXPECT_TRUE(contains(trap("ply\nformat ascii 1.0\ncomment x\n0 0 0\n", 40), "no end_header"));
   // Not PLY or OFF, or a header it cannot read: left to assimp.
-  for (const char* other : {"solid x\n", "plywood 1\n", "OFF\n# a comment\n9 9 9\n", "ply\nformat"})
+  for (const char* other : {"solid x\n", "plywood 1\n", "OFF\n# a comment\n9 9 9\n",
+                            "ply\nformat ascii 1.0\nend_header\n"})
     EXPECT_EQ(trap(other, 1), "") << other;
+}
+
+TEST(ModelImport, AReadNeedingMoreThanItsBudgetFailsWithTheReason) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs the address space a budget would bound";
+#endif
+  // About 20k triangles: several MiB of assimp's scene, well beyond a budget of 1 MiB.
+  std::string obj;
+  for (int i = 0; i < 10000; ++i) obj += "v " + std::to_string(i) + " 0 0\n";
+  for (int i = 1; i + 2 <= 10000; ++i)
+    obj +=
+        "f " + std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i + 2) + "\n";
+  TempDir dir;
+  writeText(dir, "big.obj", obj);
+  ImportOptions tight;
+  tight.readBudget = uint64_t{1} << 20;
+  const ImportResult s = importModel(dir.file("big.obj"), tight);
+  EXPECT_FALSE(s.ok);
+  EXPECT_TRUE(contains(s.error, "MiB an import of this file may use")) << s.error;
+  // The bound ends with the read: the same file imports with the default budget.
+  EXPECT_TRUE(importModel(dir.file("big.obj"), {}).ok);
 }
 
 TEST(ModelImport, UnusableFacesAreLeftOutWithAWarning) {
