@@ -75,6 +75,27 @@ void configure(Assimp::Importer& importer) {
   importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, kSmoothingAngle);
 }
 
+// Why assimp's post-processing cannot be given this scene: a face with no corners, or one that
+// names a vertex the mesh lacks. Empty when it can.
+std::string brokenFaces(const aiScene& scene) {
+  for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+    const aiMesh* mesh = scene.mMeshes[m];
+    if (!mesh || (mesh->mNumFaces > 0 && !mesh->mFaces) ||
+        (mesh->mNumVertices > 0 && !mesh->mVertices))
+      return "mesh " + std::to_string(m) + " is incomplete";
+    for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+      const aiFace& face = mesh->mFaces[f];
+      if (face.mNumIndices == 0 || !face.mIndices)
+        return "mesh " + std::to_string(m) + ", face " + std::to_string(f) + " has no corners";
+      for (unsigned k = 0; k < face.mNumIndices; ++k)
+        if (face.mIndices[k] >= mesh->mNumVertices)
+          return "mesh " + std::to_string(m) + ", face " + std::to_string(f) + " uses vertex " +
+                 std::to_string(face.mIndices[k]) + " of " + std::to_string(mesh->mNumVertices);
+    }
+  }
+  return {};
+}
+
 const aiScene* read(Assimp::Importer& importer, const std::string& path, uint64_t budget,
                     std::vector<std::string>& warnings, std::string& error) {
   LogCapture capture(warnings);
@@ -84,7 +105,14 @@ const aiScene* read(Assimp::Importer& importer, const std::string& path, uint64_
   {
     const platform::MemoryCap cap(budget);
     capped = cap.active();
-    scene = importer.ReadFile(path, kImportSteps);
+    // Read, check the faces, then post-process: assimp's steps assert on faces they cannot take.
+    scene = importer.ReadFile(path, 0);
+    const std::string broken = scene ? brokenFaces(*scene) : std::string();
+    if (!broken.empty()) {
+      error = broken;
+      return nullptr;
+    }
+    if (scene) scene = importer.ApplyPostProcessing(kImportSteps);
   }
   if (!scene) {
     error = importer.GetErrorString();
@@ -92,7 +120,8 @@ const aiScene* read(Assimp::Importer& importer, const std::string& path, uint64_
     // The error that stopped the read is the failure, not a warning as well.
     warnings.erase(std::remove(warnings.begin(), warnings.end(), error), warnings.end());
     if (capped && error.find("bad_alloc") != std::string::npos)
-      error = "reading it takes more than the " + std::to_string(budget >> 20) +
+      error = "reading it takes more than the " +
+              std::to_string((budget + (uint64_t{1} << 20) - 1) >> 20) +
               " MiB an import of this file may use";
   }
   return scene;

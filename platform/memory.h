@@ -9,8 +9,9 @@ namespace platform {
 uint64_t physicalMemoryBytes();
 
 // While it lives, the process may map at most `bytes` more address space than it has mapped
-// now: allocations beyond fail (std::bad_alloc) rather than take the machine's memory. Does
-// nothing when `bytes` is 0, or under AddressSanitizer, whose shadow needs the address space.
+// now: allocations beyond fail (std::bad_alloc) rather than take the machine's memory. Heap the
+// process already holds free is reused without counting. Does nothing when `bytes` is 0, or
+// under AddressSanitizer, whose shadow needs the address space.
 class MemoryCap {
  public:
   explicit MemoryCap(uint64_t bytes);

@@ -461,6 +461,10 @@ TEST(ModelImport, BrokenModelsStopWithTheFileAndAReason) {
        bytes("ply\nformat binary_little_endian 1.0\nelement face 1000000000\n"
              "property list uchar int vertex_indices\nend_header\n")},
       {"OFF claiming a billion vertices", "c.off", bytes("OFF\n1000000000 1 0\n0 0 0\n")},
+      {"PLY face with no corners", "z.ply",
+       bytes("ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+             "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
+             "end_header\n0 0 0\n1 0 0\n0 1 0\n0\n")},
       {"COLLADA index list with a stray byte", "p.dae",
        bytes("<?xml version=\"1.0\"?>\n<COLLADA version=\"1.4.1\"><library_geometries>"
              "<geometry id=\"g\"><mesh><source id=\"s\"><float_array id=\"a\" count=\"9\">"
@@ -509,16 +513,18 @@ TEST(ModelImport, AReadNeedingMoreThanItsBudgetFailsWithTheReason) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer needs the address space a budget would bound";
 #endif
-  // About 20k triangles: several MiB of assimp's scene, well beyond a budget of 1 MiB.
+  // About 200k triangles: tens of MiB of assimp's scene, well beyond a budget of 256 KiB and
+  // beyond what earlier tests left free in this process's heap (the bound is on new mappings).
+  constexpr int kVertices = 200000;
   std::string obj;
-  for (int i = 0; i < 10000; ++i) obj += "v " + std::to_string(i) + " 0 0\n";
-  for (int i = 1; i + 2 <= 10000; ++i)
+  for (int i = 0; i < kVertices; ++i) obj += "v " + std::to_string(i) + " 0 0\n";
+  for (int i = 1; i + 2 <= kVertices; ++i)
     obj +=
         "f " + std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i + 2) + "\n";
   TempDir dir;
   writeText(dir, "big.obj", obj);
   ImportOptions tight;
-  tight.readBudget = uint64_t{1} << 20;
+  tight.readBudget = uint64_t{256} << 10;
   const ImportResult s = importModel(dir.file("big.obj"), tight);
   EXPECT_FALSE(s.ok);
   EXPECT_TRUE(contains(s.error, "MiB an import of this file may use")) << s.error;
