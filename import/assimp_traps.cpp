@@ -65,6 +65,34 @@ int64_t plyPropertyBytes(const std::string& type, bool text) {
   return 1;
 }
 
+// Why a PLY header is not one of the grammar's lines (format, comment, obj_info, element NAME
+// COUNT, property TYPE NAME, property list TYPE TYPE NAME, end_header); empty when it is.
+// assimp's reader loops for ever on some malformed headers.
+std::string plyHeaderProblem(const std::string& text) {
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);  // "ply"
+  for (int number = 2; std::getline(lines, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream words(line);
+    std::string word, a, b, c, d, extra;
+    words >> word;
+    bool ok = false;
+    if (word == "end_header") return words >> extra ? "line " + std::to_string(number) : "";
+    if (word == "comment" || word == "obj_info" || word == "format") {
+      ok = true;
+    } else if (word == "element") {
+      long long count = -1;
+      ok = (words >> a >> count) && count >= 0 && !(words >> extra);
+    } else if (word == "property") {
+      ok = (words >> a >> b) &&
+           (a == "list" ? (words >> c >> d) && !(words >> extra) : !(words >> extra));
+    }
+    if (!ok) return "line " + std::to_string(number) + " is not a PLY header line";
+  }
+  return "no end_header";
+}
+
 // The least a PLY body can hold, by its header, which ends at end_header.
 int64_t plyLeastBody(const std::string& header, size_t& headerBytes) {
   const size_t end = header.find("end_header");
@@ -124,6 +152,8 @@ std::string headerTrap(const uint8_t* head, size_t headSize, int64_t fileSize) {
     if (text.find("end_header") == std::string::npos)
       return "the PLY header has no end_header in its first " +
              std::to_string(std::min(headSize, kTrapSniffBytes)) + " bytes";
+    const std::string problem = plyHeaderProblem(text.substr(0, text.find("end_header") + 10));
+    if (!problem.empty()) return "the PLY header is broken: " + problem;
     size_t headerBytes = 0;
     least = plyLeastBody(text, headerBytes);
     body = fileSize - static_cast<int64_t>(headerBytes);

@@ -501,6 +501,11 @@ TEST(ModelImport, HeaderClaimsAreWeighedAgainstTheFileSize) {
   EXPECT_TRUE(contains(trap(ply, static_cast<int64_t>(ply.size()) + 36), "at least 37 bytes"));
   EXPECT_EQ(trap("OFF\n4 1 0\n", 40), "");
   EXPECT_TRUE(contains(trap("OFF\n4 1 0\n", 10), "OFF header"));
+  // A PLY header line outside the grammar, and an element without its count.
+  EXPECT_TRUE(contains(trap("ply\nformat ascii 1.0\neleme0 1vertex 10\nend_header\n", 99),
+                       "line 3 is not a PLY header line"));
+  EXPECT_TRUE(contains(trap("ply\nformat ascii 1.0\nelement vertexr\nend_header\n", 99),
+                       "line 3 is not a PLY header line"));
   // A PLY header that never ends.
   EXPECT_TRUE(contains(trap("ply\nformat ascii 1.0\ncomment x\n0 0 0\n", 40), "no end_header"));
   // Not PLY or OFF, or a header it cannot read: left to assimp.
