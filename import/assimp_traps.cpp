@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -166,4 +167,57 @@ std::string headerTrap(const uint8_t* head, size_t headSize, int64_t fileSize) {
   if (!format || least <= 0 || least <= std::max<int64_t>(body, 0)) return {};
   return std::string("the ") + format + " header claims records of at least " +
          std::to_string(least) + " bytes, more than the file's " + std::to_string(body) + " bytes";
+}
+
+namespace {
+
+// The OFF file's lines without comments, the blank ones left out.
+std::vector<std::string> offLines(const uint8_t* data, size_t size) {
+  std::vector<std::string> lines;
+  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+  for (std::string line; std::getline(in, line);) {
+    line = line.substr(0, line.find('#'));
+    if (line.find_first_not_of(" \t\r") != std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace
+
+bool looksLikeOff(const uint8_t* head, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(head), std::min<size_t>(size, 16));
+  return startsWithWord(text, "OFF") || startsWithWord(text, "COFF") ||
+         startsWithWord(text, "NOFF") || startsWithWord(text, "STOFF");
+}
+
+std::string offTrap(const uint8_t* data, size_t size) {
+  const std::vector<std::string> lines = offLines(data, size);
+  if (lines.empty()) return {};
+  // The counts follow the keyword, on its line or the next.
+  std::istringstream first(lines[0]);
+  std::string magic;
+  first >> magic;
+  long long vertices = -1, faces = -1;
+  size_t next = 1;
+  if (!(first >> vertices >> faces)) {
+    std::istringstream counts(next < lines.size() ? lines[next] : std::string());
+    if (!(counts >> vertices >> faces)) return "the OFF file gives no vertex and face counts";
+    ++next;
+  }
+  // Numbers only after the keyword, so that assimp reads the lines as they are read here.
+  for (size_t i = 1; i < lines.size(); ++i)
+    if (lines[i].find_first_not_of("0123456789.-+eE \t\r") != std::string::npos)
+      return "OFF line " + std::to_string(i + 1) + " holds something other than numbers";
+  if (vertices < 0 || faces < 0 ||
+      static_cast<unsigned long long>(vertices) + faces > lines.size() - next)
+    return "the OFF file has fewer lines than its counts say";
+  for (long long f = 0; f < faces; ++f) {
+    std::istringstream face(lines[next + vertices + f]);
+    long long corners = -1, index = -1;
+    if (!(face >> corners) || corners < 0) return "OFF face " + std::to_string(f) + " is broken";
+    for (long long k = 0; k < corners; ++k)
+      if (!(face >> index) || index < 0 || index >= vertices)
+        return "OFF face " + std::to_string(f) + " names a vertex the file does not have";
+  }
+  return {};
 }

@@ -22,3 +22,10 @@ std::string colladaTrap(const uint8_t* data, size_t size);
 // hold makes assimp make room for all of them and read on for minutes; a PLY header with no
 // end_header makes it read for ever.
 std::string headerTrap(const uint8_t* head, size_t headSize, int64_t fileSize);
+
+// True when `head` starts an OFF file (OFF, COFF, NOFF, STOFF).
+bool looksLikeOff(const uint8_t* head, size_t size);
+
+// Why assimp cannot be given this OFF file; empty when it can. A face whose corner is not one
+// of the file's vertices makes assimp's reader read past its vertex array.
+std::string offTrap(const uint8_t* data, size_t size);

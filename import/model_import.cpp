@@ -207,10 +207,14 @@ std::string fileTrap(const std::string& path, int64_t length) {
   const int64_t head = platform::readBlock(path, bytes.data(), bytes.size());
   if (head < 0) return {};
   const std::string claim = headerTrap(bytes.data(), static_cast<size_t>(head), length);
-  if (!claim.empty() || !looksLikeCollada(bytes.data(), static_cast<size_t>(head))) return claim;
+  const bool collada = looksLikeCollada(bytes.data(), static_cast<size_t>(head));
+  const bool off = looksLikeOff(bytes.data(), static_cast<size_t>(head));
+  if (!claim.empty() || (!collada && !off)) return claim;
   bytes.resize(static_cast<size_t>(length));
   const int64_t got = platform::readBlock(path, bytes.data(), bytes.size());
-  return got < 0 ? std::string() : colladaTrap(bytes.data(), static_cast<size_t>(got));
+  if (got < 0) return {};
+  return collada ? colladaTrap(bytes.data(), static_cast<size_t>(got))
+                 : offTrap(bytes.data(), static_cast<size_t>(got));
 }
 
 // assimp's own warnings, each naming the model.
@@ -255,6 +259,7 @@ ImportResult importModelFromMemory(const uint8_t* data, size_t size, const std::
   }
   out.error = headerTrap(data, size, static_cast<int64_t>(size));
   if (out.error.empty() && looksLikeCollada(data, size)) out.error = colladaTrap(data, size);
+  if (out.error.empty() && looksLikeOff(data, size)) out.error = offTrap(data, size);
   if (!out.error.empty()) {
     out.error = name + ": " + out.error;
     return out;

@@ -461,6 +461,10 @@ TEST(ModelImport, BrokenModelsStopWithTheFileAndAReason) {
        bytes("ply\nformat binary_little_endian 1.0\nelement face 1000000000\n"
              "property list uchar int vertex_indices\nend_header\n")},
       {"OFF claiming a billion vertices", "c.off", bytes("OFF\n1000000000 1 0\n0 0 0\n")},
+      {"OFF face naming a vertex it lacks", "r.off",
+       bytes("OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 7\n")},
+      {"OFF line that is not numbers", "n.off",
+       bytes("OFF\n3 1 0\n0 0 01 \xc0\xc0\n1 0 0\n0 1 0\n3 0 1 2\n")},
       {"PLY face with no corners", "z.ply",
        bytes("ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
              "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
@@ -501,6 +505,9 @@ TEST(ModelImport, HeaderClaimsAreWeighedAgainstTheFileSize) {
   EXPECT_TRUE(contains(trap(ply, static_cast<int64_t>(ply.size()) + 36), "at least 37 bytes"));
   EXPECT_EQ(trap("OFF\n4 1 0\n", 40), "");
   EXPECT_TRUE(contains(trap("OFF\n4 1 0\n", 10), "OFF header"));
+  // A sound OFF file, comments and all, goes to assimp.
+  const std::string off = "OFF\n# a square\n4 1 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n";
+  EXPECT_EQ(offTrap(reinterpret_cast<const uint8_t*>(off.data()), off.size()), "");
   // A PLY header line outside the grammar, and an element without its count.
   EXPECT_TRUE(contains(trap("ply\nformat ascii 1.0\neleme0 1vertex 10\nend_header\n", 99),
                        "line 3 is not a PLY header line"));
