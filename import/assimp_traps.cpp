@@ -137,19 +137,14 @@ int64_t offLeastBody(const std::string& head) {
   return least > static_cast<long double>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(least);
 }
 
-bool startsWithWord(const std::string& text, const char* word) {
-  return text.compare(0, std::strlen(word), word) == 0 &&
-         (text.size() == std::strlen(word) ||
-          std::isspace(static_cast<unsigned char>(text[std::strlen(word)])));
-}
-
 }  // namespace
 
 std::string headerTrap(const uint8_t* head, size_t headSize, int64_t fileSize) {
   const std::string text(reinterpret_cast<const char*>(head), std::min(headSize, kTrapSniffBytes));
   int64_t least = -1, body = fileSize;
   const char* format = nullptr;
-  if (startsWithWord(text, "ply")) {
+  // assimp takes any file that starts with these letters for one of its kind.
+  if (text.compare(0, 3, "ply") == 0) {
     if (text.find("end_header") == std::string::npos)
       return "the PLY header has no end_header in its first " +
              std::to_string(std::min(headSize, kTrapSniffBytes)) + " bytes";
@@ -159,8 +154,7 @@ std::string headerTrap(const uint8_t* head, size_t headSize, int64_t fileSize) {
     least = plyLeastBody(text, headerBytes);
     body = fileSize - static_cast<int64_t>(headerBytes);
     format = "PLY";
-  } else if (startsWithWord(text, "OFF") || startsWithWord(text, "COFF") ||
-             startsWithWord(text, "NOFF") || startsWithWord(text, "STOFF")) {
+  } else if (looksLikeOff(head, headSize)) {
     least = offLeastBody(text);
     format = "OFF";
   }
@@ -186,8 +180,9 @@ std::vector<std::string> offLines(const uint8_t* data, size_t size) {
 
 bool looksLikeOff(const uint8_t* head, size_t size) {
   const std::string text(reinterpret_cast<const char*>(head), std::min<size_t>(size, 16));
-  return startsWithWord(text, "OFF") || startsWithWord(text, "COFF") ||
-         startsWithWord(text, "NOFF") || startsWithWord(text, "STOFF");
+  for (const char* magic : {"OFF", "COFF", "NOFF", "STOFF"})
+    if (text.compare(0, std::strlen(magic), magic) == 0) return true;
+  return false;
 }
 
 std::string offTrap(const uint8_t* data, size_t size) {

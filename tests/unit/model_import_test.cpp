@@ -516,7 +516,7 @@ TEST(ModelImport, HeaderClaimsAreWeighedAgainstTheFileSize) {
   // A PLY header that never ends.
   EXPECT_TRUE(contains(trap("ply\nformat ascii 1.0\ncomment x\n0 0 0\n", 40), "no end_header"));
   // Not PLY or OFF, or a header it cannot read: left to assimp.
-  for (const char* other : {"solid x\n", "plywood 1\n", "OFF\n# a comment\n9 9 9\n",
+  for (const char* other : {"solid x\n", "pl ywood 1\n", "OFF\n# a comment\n9 9 9\n",
                             "ply\nformat ascii 1.0\nend_header\n"})
     EXPECT_EQ(trap(other, 1), "") << other;
 }
