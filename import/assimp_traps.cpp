@@ -9,6 +9,15 @@
 
 namespace {
 
+// Whether `text` starts with `lower`, in any case: assimp tells formats so.
+bool startsLike(const std::string& text, const char* lower) {
+  const size_t n = std::strlen(lower);
+  if (text.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != lower[i]) return false;
+  return true;
+}
+
 bool isIndexByte(uint8_t c) {
   return (c >= '0' && c <= '9') || c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -143,8 +152,8 @@ std::string headerTrap(const uint8_t* head, size_t headSize, int64_t fileSize) {
   const std::string text(reinterpret_cast<const char*>(head), std::min(headSize, kTrapSniffBytes));
   int64_t least = -1, body = fileSize;
   const char* format = nullptr;
-  // assimp takes any file that starts with these letters for one of its kind.
-  if (text.compare(0, 3, "ply") == 0) {
+  // assimp takes any file that starts with these letters, in any case, for one of its kind.
+  if (startsLike(text, "ply")) {
     if (text.find("end_header") == std::string::npos)
       return "the PLY header has no end_header in its first " +
              std::to_string(std::min(headSize, kTrapSniffBytes)) + " bytes";
@@ -180,8 +189,8 @@ std::vector<std::string> offLines(const uint8_t* data, size_t size) {
 
 bool looksLikeOff(const uint8_t* head, size_t size) {
   const std::string text(reinterpret_cast<const char*>(head), std::min<size_t>(size, 16));
-  for (const char* magic : {"OFF", "COFF", "NOFF", "STOFF"})
-    if (text.compare(0, std::strlen(magic), magic) == 0) return true;
+  for (const char* magic : {"off", "coff", "noff", "stoff"})
+    if (startsLike(text, magic)) return true;
   return false;
 }
 
@@ -189,9 +198,12 @@ std::string offTrap(const uint8_t* data, size_t size) {
   const std::vector<std::string> lines = offLines(data, size);
   if (lines.empty()) return {};
   // The counts follow the keyword, on its line or the next.
+  // The keyword may be missing in a file named .off.
   std::istringstream first(lines[0]);
-  std::string magic;
-  first >> magic;
+  if (std::isalpha(static_cast<unsigned char>(lines[0][lines[0].find_first_not_of(" \t")]))) {
+    std::string magic;
+    first >> magic;
+  }
   long long vertices = -1, faces = -1;
   size_t next = 1;
   if (!(first >> vertices >> faces)) {

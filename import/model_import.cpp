@@ -201,6 +201,13 @@ ImportResult convert(const aiScene* scene, const std::string& model, const std::
   return out;
 }
 
+// assimp reads a file named .off as OFF whatever it starts with.
+bool namedOff(const std::string& name) {
+  std::string extension = std::filesystem::path(name).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".off";
+}
+
 // Why the model at `path` (of `length` bytes) must not reach assimp; empty when it may.
 std::string fileTrap(const std::string& path, int64_t length) {
   std::vector<uint8_t> bytes(static_cast<size_t>(std::min<int64_t>(length, kTrapSniffBytes)));
@@ -208,7 +215,7 @@ std::string fileTrap(const std::string& path, int64_t length) {
   if (head < 0) return {};
   const std::string claim = headerTrap(bytes.data(), static_cast<size_t>(head), length);
   const bool collada = looksLikeCollada(bytes.data(), static_cast<size_t>(head));
-  const bool off = looksLikeOff(bytes.data(), static_cast<size_t>(head));
+  const bool off = looksLikeOff(bytes.data(), static_cast<size_t>(head)) || namedOff(path);
   if (!claim.empty() || (!collada && !off)) return claim;
   bytes.resize(static_cast<size_t>(length));
   const int64_t got = platform::readBlock(path, bytes.data(), bytes.size());
@@ -259,7 +266,8 @@ ImportResult importModelFromMemory(const uint8_t* data, size_t size, const std::
   }
   out.error = headerTrap(data, size, static_cast<int64_t>(size));
   if (out.error.empty() && looksLikeCollada(data, size)) out.error = colladaTrap(data, size);
-  if (out.error.empty() && looksLikeOff(data, size)) out.error = offTrap(data, size);
+  if (out.error.empty() && (looksLikeOff(data, size) || namedOff(name)))
+    out.error = offTrap(data, size);
   if (!out.error.empty()) {
     out.error = name + ": " + out.error;
     return out;
