@@ -75,6 +75,15 @@ int64_t plyPropertyBytes(const std::string& type, bool text) {
   return 1;
 }
 
+bool plyType(const std::string& type) {
+  static const char* const kTypes[] = {"char",  "uchar",  "short",   "ushort", "int",   "uint",
+                                       "float", "double", "int8",    "uint8",  "int16", "uint16",
+                                       "int32", "uint32", "float32", "float64"};
+  for (const char* t : kTypes)
+    if (type == t) return true;
+  return false;
+}
+
 // Why a PLY header is not one of the grammar's lines (format, comment, obj_info, element NAME
 // COUNT, property TYPE NAME, property list TYPE TYPE NAME, end_header); empty when it is.
 // assimp's reader loops for ever on some malformed headers.
@@ -96,7 +105,8 @@ std::string plyHeaderProblem(const std::string& text) {
       ok = (words >> a >> count) && count >= 0 && !(words >> extra);
     } else if (word == "property") {
       ok = (words >> a >> b) &&
-           (a == "list" ? (words >> c >> d) && !(words >> extra) : !(words >> extra));
+           (a == "list" ? (words >> c >> d) && plyType(b) && plyType(c) && !(words >> extra)
+                        : plyType(a) && !(words >> extra));
     }
     if (!ok) return "line " + std::to_string(number) + " is not a PLY header line";
   }
@@ -157,7 +167,8 @@ std::string headerTrap(const uint8_t* head, size_t headSize, int64_t fileSize) {
     if (text.find("end_header") == std::string::npos)
       return "the PLY header has no end_header in its first " +
              std::to_string(std::min(headSize, kTrapSniffBytes)) + " bytes";
-    const std::string problem = plyHeaderProblem(text.substr(0, text.find("end_header") + 10));
+    const size_t endLine = text.find('\n', text.find("end_header"));
+    const std::string problem = plyHeaderProblem(text.substr(0, endLine));
     if (!problem.empty()) return "the PLY header is broken: " + problem;
     size_t headerBytes = 0;
     least = plyLeastBody(text, headerBytes);
