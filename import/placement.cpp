@@ -74,10 +74,9 @@ Placement placeModel(UpAxis up, bool fit, const Bounds& box, float size) {
   // In double: a model spanning -3e38 to 3e38 has an extent no float holds.
   const Vec3 lo = turned.lo, hi = turned.hi;
   const double extent = std::max({double{hi.x} - lo.x, double{hi.y} - lo.y, double{hi.z} - lo.z});
-  const double scale = extent > 0 ? size / extent : 1.0;
-  p.scale = static_cast<float>(scale);
-  p.offset = {static_cast<float>(-(double{lo.x} + hi.x) / 2 * scale),
-              static_cast<float>(-double{lo.y} * scale),
-              static_cast<float>(-(double{lo.z} + hi.z) / 2 * scale)};
+  p.scale = extent > 0 ? size / extent : 1.0;
+  p.centre[0] = (double{lo.x} + hi.x) / 2;
+  p.centre[1] = lo.y;
+  p.centre[2] = (double{lo.z} + hi.z) / 2;
   return p;
 }

@@ -35,11 +35,12 @@ struct Bounds {
   void add(Vec3 p);
 };
 
-// Where the file's coordinates go: turned, then scaled and moved.
+// Where the file's coordinates go: turned, then moved and scaled. In double: a model far from
+// the origin and small keeps its shape only so.
 struct Placement {
   Rotation turn;
-  float scale = 1.0f;
-  Vec3 offset{0, 0, 0};
+  double scale = 1.0;
+  double centre[3] = {0, 0, 0};  // subtracted once turned, before the scale
 };
 
 // Turns `up` onto +Y. With `fit` it also turns the front towards the start camera and scales
@@ -49,5 +50,7 @@ Placement placeModel(UpAxis up, bool fit, const Bounds& box, float size);
 
 inline Vec3 place(const Placement& p, Vec3 v) {
   const Vec3 r = rotate(p.turn, v);
-  return {r.x * p.scale + p.offset.x, r.y * p.scale + p.offset.y, r.z * p.scale + p.offset.z};
+  return {static_cast<float>((r.x - p.centre[0]) * p.scale),
+          static_cast<float>((r.y - p.centre[1]) * p.scale),
+          static_cast<float>((r.z - p.centre[2]) * p.scale)};
 }
