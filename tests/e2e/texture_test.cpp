@@ -38,6 +38,11 @@ int countPixels(const RgbImage& image, Keep keep) {
   return n;
 }
 
+// Pixels of exactly `colour`.
+int countExactly(const RgbImage& image, RgbImage::Pixel colour) {
+  return image.width * image.height - image.countDifferent(colour, 0);
+}
+
 // Waits until the log holds `text`, or the time runs out; returns what it holds.
 std::string waitForLog(const TempDir& dir, const std::string& text, double seconds) {
   std::string held;
@@ -128,10 +133,7 @@ TEST(Textures, ColoursReachTheScreenAsTheFilesHoldThem) {
   ViewerProcess viewer(display, dir.path());
   ASSERT_TRUE(viewer.waitForWindow(kStartSeconds));
   const RgbImage shot = waitForFrame(viewer, kStartSeconds);
-  auto exactly = [&](RgbImage::Pixel c) {
-    return countPixels(shot,
-                       [c](RgbImage::Pixel p) { return p.r == c.r && p.g == c.g && p.b == c.b; });
-  };
+  auto exactly = [&](RgbImage::Pixel c) { return countExactly(shot, c); };
   EXPECT_GE(exactly({0, 0, 255}), kManyPixels);    // walls
   EXPECT_GE(exactly({0, 255, 0}), kManyPixels);    // ground
   EXPECT_GE(exactly({255, 255, 0}), kManyPixels);  // roofs
@@ -170,10 +172,7 @@ TEST(Textures, ASceneWithFourSlotsShowsFourTextures) {
   ViewerProcess viewer(display, dir.path());
   ASSERT_TRUE(viewer.waitForWindow(kStartSeconds));
   const RgbImage shot = waitForFrame(viewer, kStartSeconds);
-  auto exactly = [&](RgbImage::Pixel c) {
-    return countPixels(shot,
-                       [c](RgbImage::Pixel p) { return p.r == c.r && p.g == c.g && p.b == c.b; });
-  };
+  auto exactly = [&](RgbImage::Pixel c) { return countExactly(shot, c); };
   EXPECT_GE(exactly({0, 0, 255}), kManyPixels);    // slot 0
   EXPECT_GE(exactly({0, 255, 0}), kManyPixels);    // slot 1
   EXPECT_GE(exactly({255, 0, 0}), kManyPixels);    // slot 3
