@@ -41,9 +41,7 @@ bool importInto(ImportedModel& model, std::string& problem, const LogSink& log) 
   }
   ImportResult result;
   import(model.path.c_str(), &result);
-  // assimp also logs the reason it gives up, which the problem line says already.
-  for (const std::string& warning : result.warnings)
-    if (result.ok || warning != result.error) log("warning: " + warning);
+  for (const std::string& warning : result.warnings) log("warning: " + warning);
   if (!result.ok) {
     problem = result.error;
     return false;

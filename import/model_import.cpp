@@ -10,7 +10,6 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "scene/texture_loader.h"
-#include "scene/texture_slots.h"
 #include "tools/vec_math.h"
 
 namespace {
@@ -282,8 +281,4 @@ ImportResult importModelFromMemory(const uint8_t* data, size_t size, const std::
     return out;
   }
   return convert(scene, name, "", options, std::move(out));
-}
-
-std::string slotTextureFile(int32_t slot) {
-  return textureFileName(slot);
 }

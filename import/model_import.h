@@ -54,5 +54,3 @@ ImportResult importModel(const std::string& path, const ImportOptions& options);
 ImportResult importModelFromMemory(const uint8_t* data, size_t size, const std::string& name,
                                    const ImportOptions& options);
 
-// The texture file of a slot: wall.tga, ground.tga and roof.tga for 0 to 2, textureK.tga above.
-std::string slotTextureFile(int32_t slot);

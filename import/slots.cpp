@@ -4,12 +4,16 @@
 #include <charconv>
 #include <sstream>
 
+#include "scene/texture_loader.h"
+#include "scene/texture_slots.h"
+
 namespace {
 
 // A slot by its name or its number; -1 when the text is neither.
 int slotByName(const std::string& text) {
-  for (int s = 0; s < kNamedSlots; ++s)
-    if (text == kSlotNames[s]) return s;
+  // wall, ground and roof name slots 0 to 2, as their files do.
+  for (int s = 0; s < kFirstNumberedSlot; ++s)
+    if (text + ".tga" == kTextureFiles[s]) return s;
   int slot = -1;
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, slot);

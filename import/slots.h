@@ -6,9 +6,6 @@
 
 #include "scene/types.h"
 
-// Slots 0 to 2 keep the names of the default scene's textures.
-inline constexpr int kNamedSlots = 3;
-inline constexpr const char* kSlotNames[kNamedSlots] = {"wall", "ground", "roof"};
 // Materials beyond the texture table share its last slot.
 inline constexpr int kLastSlot = kTextureSlots - 1;
 

@@ -3,6 +3,8 @@
 #include "import/image_decode.h"
 #include "platform/files.h"
 #include "scene/texture_loader.h"
+#include "scene/texture_slots.h"
+#include "tools/scene_generator.h"
 #include "tools/tga_writer.h"
 
 namespace {
@@ -11,20 +13,10 @@ namespace {
 constexpr float kUnusedGrey = 0.8f;
 
 bool writeGeometry(const SceneGeometry& g, const std::string& folder, std::string& error) {
-  const size_t n = static_cast<size_t>(g.vertexCount);
   // TexCoords.sng holds the packed (u, v) pairs at the start of the texCoords buffer.
   const void* data[kGeometryFileCount] = {g.vertices.data(), g.normals.data(), g.colors.data(),
                                           g.texCoords.data(), g.textureIds.data()};
-  for (int f = 0; f < kGeometryFileCount; ++f) {
-    const std::string path = platform::joinPath(folder, kGeometryFileNames[f]);
-    if (!writeFileBytes(path, data[f], n * kGeometryRecordBytes[f], error)) return false;
-  }
-  return true;
-}
-
-bool writeTexture(const TextureImage& image, const std::string& path, std::string& error) {
-  const std::vector<uint8_t> bytes = encodeTga(image);
-  return writeFileBytes(path, bytes.data(), bytes.size(), error);
+  return writeGeometryFiles(data, static_cast<size_t>(g.vertexCount), folder, error);
 }
 
 }  // namespace
@@ -39,13 +31,13 @@ bool writeImportedScene(const ImportResult& scene, const std::string& folder, st
   if (!writeGeometry(scene.geometry, folder, error)) return false;
   bool written[kTextureFileCount] = {};
   for (const SlotImage& s : scene.images) {
-    if (!writeTexture(s.image, platform::joinPath(folder, slotTextureFile(s.slot)), error))
+    if (!writeTgaFile(s.image, platform::joinPath(folder, textureFileName(s.slot)), error))
       return false;
     if (s.slot < kTextureFileCount) written[s.slot] = true;
   }
   for (int slot = 0; slot < kTextureFileCount; ++slot)
-    if (!written[slot] && !writeTexture(solidTexture(kUnusedGrey, kUnusedGrey, kUnusedGrey),
-                                        platform::joinPath(folder, slotTextureFile(slot)), error))
+    if (!written[slot] && !writeTgaFile(solidTexture(kUnusedGrey, kUnusedGrey, kUnusedGrey),
+                                        platform::joinPath(folder, textureFileName(slot)), error))
       return false;
   return true;
 }

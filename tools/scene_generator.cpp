@@ -286,21 +286,23 @@ TgaImage roofTexture() {
   return image;
 }
 
-bool writeSceneFiles(const GeneratedScene& s, const std::array<TgaImage, 3>& textures,
-                     const std::string& folder, std::string& error) {
-  const size_t n = s.vertexCount();
-  const void* data[kGeometryFileCount] = {s.positions.data(), s.normals.data(), s.colors.data(),
-                                          s.texCoords.data(), s.slots.data()};
+bool writeGeometryFiles(const void* const (&data)[kGeometryFileCount], size_t vertexCount,
+                        const std::string& folder, std::string& error) {
   for (int f = 0; f < kGeometryFileCount; ++f) {
     const std::string path = platform::joinPath(folder, kGeometryFileNames[f]);
-    if (!writeFileBytes(path, data[f], n * kGeometryRecordBytes[f], error)) return false;
+    if (!writeFileBytes(path, data[f], vertexCount * kGeometryRecordBytes[f], error)) return false;
   }
-  for (int i = 0; i < kTextureFileCount; ++i) {
-    const std::vector<uint8_t> bytes = encodeTga(textures[i]);
-    if (!writeFileBytes(platform::joinPath(folder, kTextureFiles[i]), bytes.data(), bytes.size(),
-                        error))
+  return true;
+}
+
+bool writeSceneFiles(const GeneratedScene& s, const std::array<TgaImage, 3>& textures,
+                     const std::string& folder, std::string& error) {
+  const void* data[kGeometryFileCount] = {s.positions.data(), s.normals.data(), s.colors.data(),
+                                          s.texCoords.data(), s.slots.data()};
+  if (!writeGeometryFiles(data, s.vertexCount(), folder, error)) return false;
+  for (int i = 0; i < kTextureFileCount; ++i)
+    if (!writeTgaFile(textures[i], platform::joinPath(folder, kTextureFiles[i]), error))
       return false;
-  }
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/geometry.h"
 #include "scene/types.h"
 #include "tools/tga_writer.h"
 
@@ -37,6 +38,11 @@ GeneratedScene generateVillage(int houses);
 TgaImage brickTexture();
 TgaImage groundTexture();
 TgaImage roofTexture();
+
+// Writes the five geometry files of `vertexCount` vertices from their arrays, in file order, into
+// `folder`; false with the file and the reason in `error`.
+bool writeGeometryFiles(const void* const (&data)[kGeometryFileCount], size_t vertexCount,
+                        const std::string& folder, std::string& error);
 
 // Writes the five geometry files and the textures of slots 0, 1, 2 as wall.tga, ground.tga and
 // roof.tga into `folder`; false with the file and the reason in `error`.

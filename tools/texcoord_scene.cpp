@@ -10,6 +10,7 @@
 
 #include "platform/memory.h"
 #include "scene/geometry.h"
+#include "scene/texture_slots.h"
 #include "tools/model_writer.h"
 #include "tools/scene_generator.h"
 #include "tools/scene_info.h"
@@ -207,7 +208,7 @@ void printImported(const ImportResult& scene, const std::string& folder) {
   for (const SlotImage& s : scene.images) {
     std::string names;
     for (const std::string& m : s.materials) names += (names.empty() ? "" : ", ") + m;
-    std::printf("  slot %3d %-14s %5d x %-5d %s (%s)\n", s.slot, slotTextureFile(s.slot).c_str(),
+    std::printf("  slot %3d %-14s %5d x %-5d %s (%s)\n", s.slot, textureFileName(s.slot).c_str(),
                 s.image.width, s.image.height, names.c_str(), s.source.c_str());
   }
 }

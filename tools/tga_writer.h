@@ -22,3 +22,10 @@ std::vector<uint8_t> encodeTga(const TextureImage& image);
 
 // Writes `bytes` to `path`; false with the reason in `error`.
 bool writeFileBytes(const std::string& path, const void* bytes, size_t size, std::string& error);
+
+// Writes `image` as an uncompressed TGA file at `path`; false with the reason in `error`.
+template <class Image>
+bool writeTgaFile(const Image& image, const std::string& path, std::string& error) {
+  const std::vector<uint8_t> bytes = encodeTga(image);
+  return writeFileBytes(path, bytes.data(), bytes.size(), error);
+}

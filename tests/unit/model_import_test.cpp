@@ -10,6 +10,7 @@
 #include "import/assimp_traps.h"
 #include "import/image_decode.h"
 #include "scene/geometry.h"
+#include "scene/texture_slots.h"
 #include "tests/support/model_files.h"
 #include "tools/model_writer.h"
 #include "tools/vec_math.h"
@@ -591,8 +592,8 @@ TEST(ModelImport, EveryMaterialItsOwnSlotAndTheRestShareTheLast) {
   TempDir out;
   std::string error;
   ASSERT_TRUE(writeImportedScene(s, out.path(), error)) << error;
-  EXPECT_EQ(slotTextureFile(3), "texture3.tga");
-  EXPECT_EQ(slotTextureFile(1), "ground.tga");
+  EXPECT_EQ(textureFileName(3), "texture3.tga");
+  EXPECT_EQ(textureFileName(1), "ground.tga");
   EXPECT_EQ(out.read("texture255.tga").size(), 18u + 8 * 8 * 3);
   EXPECT_TRUE(folderHoldsScene(out.path()));
   EXPECT_FALSE(folderHoldsScene(dir.path()));
