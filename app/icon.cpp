@@ -76,11 +76,13 @@ bool colourAt(float x, float y, Rgb& colour) {
   if (inRoundedSquare(x, y)) colour = kSky, painted = true;
   if (y >= 50) colour = kGrass, painted = true;
   if (x >= 14 && x <= 50 && y >= 30 && y <= 51) colour = onMortar(x, y) ? kMortar : kBrick;
-  if (onRoofEdge(x, y))
+  const bool edge = onRoofEdge(x, y);
+  const bool roof = !edge && inRoof(x, y);
+  if (edge)
     colour = kRoofEdge;
-  else if (inRoof(x, y))
+  else if (roof)
     colour = kRoofTiles;
-  return painted || inRoof(x, y) || onRoofEdge(x, y);
+  return painted || edge || roof;
 }
 
 }  // namespace

@@ -79,8 +79,9 @@ void frmMain::saveScreenshot() {
   int width = 0, height = 0;
   platform::clientSize(window, width, height);
   const auto picture = std::make_shared<const Picture>(readFrame(width, height));
-  const auto save = [picture, folder = platform::picturesFolder(), time = platform::localTime()] {
-    return writeScreenshot(*picture, folder, time);
+  // Finding the pictures folder reads a file too, so it is done with the saving.
+  const auto save = [picture, time = platform::localTime()] {
+    return writeScreenshot(*picture, platform::picturesFolder(), time);
   };
   // Encoding a large frame takes longer than many frames; it runs beside the frame loop, which
   // goes on drawing. Without a thread to spare, this frame waits for it.

@@ -36,9 +36,9 @@ bool readInto(const std::string& path, size_t capacity, TextureFile& file) {
 
 TextureFile readTextureFile(const std::string& path, const TgaLimits& limits) {
   TextureFile file;
-  if (!platform::fileExists(path)) return file;
-  file.state = TextureFile::State::kRead;
   file.length = platform::fileLength(path);
+  if (file.length == platform::kNoFile) return file;
+  file.state = TextureFile::State::kRead;
   // The header says how much of the file the image needs; a longer file is read no further,
   // and a short one costs no more than its own length.
   if (!readInto(path, kTgaHeaderBytes, file)) return file;
