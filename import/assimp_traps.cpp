@@ -60,9 +60,8 @@ std::string colladaTrap(const uint8_t* data, size_t size) {
 
 namespace {
 
-// The fewest bytes a PLY property can take: text needs a digit and a separator.
-int64_t plyPropertyBytes(const std::string& type, bool text) {
-  if (text) return 2;
+// Bytes of one binary value of a PLY type; 0 for a name outside the format's list.
+int plyTypeBytes(const std::string& type) {
   static const struct {
     const char* name;
     int bytes;
@@ -72,16 +71,17 @@ int64_t plyPropertyBytes(const std::string& type, bool text) {
                 {"float", 4}, {"float32", 4}, {"double", 8}, {"float64", 8}};
   for (const auto& t : kTypes)
     if (type == t.name) return t.bytes;
-  return 1;
+  return 0;
+}
+
+// The fewest bytes a PLY property can take: text needs a digit and a separator.
+int64_t plyPropertyBytes(const std::string& type, bool text) {
+  if (text) return 2;
+  return std::max(1, plyTypeBytes(type));
 }
 
 bool plyType(const std::string& type) {
-  static const char* const kTypes[] = {"char",  "uchar",  "short",   "ushort", "int",   "uint",
-                                       "float", "double", "int8",    "uint8",  "int16", "uint16",
-                                       "int32", "uint32", "float32", "float64"};
-  for (const char* t : kTypes)
-    if (type == t) return true;
-  return false;
+  return plyTypeBytes(type) != 0;
 }
 
 // Why a PLY header is not one of the grammar's lines (format, comment, obj_info, element NAME
