@@ -75,6 +75,7 @@ void frmMain::startUp() {
   platform::markStartup("readout");
   programFolder = platform::programFolder();
   chooseLogFile();
+  chooseTextureCache();
   loadTextures();
   loadScene();
   platform::markStartup("scene");

@@ -65,6 +65,7 @@ struct frmMain {
   SceneSource sceneSource;
   SceneGeometry scene;
   int32_t textures[kTextureSlots] = {};
+  TextureCache textureCache;  // where the driver's compressed textures are kept between starts
 
   // Timing: fps, lastTick, frameTime and the 60-frame counter
   FrameTiming timing{};
@@ -121,6 +122,7 @@ struct frmMain {
   void loadNumberedTextures();
   void placeCamera();  // also what Home does: position, angles and speeds as at start
   void chooseLogFile();
+  void chooseTextureCache();
 
   // Replaces the scene with what `source` holds now: for a drop (`toStart`: the camera goes back
   // to the start) and for a reload. A source that cannot be opened or gives an empty scene

@@ -110,9 +110,3 @@ std::vector<uint8_t> iconPixels(int size) {
     }
   return rgba;
 }
-
-std::vector<platform::IconImage> viewerIcons() {
-  std::vector<platform::IconImage> icons;
-  for (int size : kIconSizes) icons.push_back({size, iconPixels(size)});
-  return icons;
-}

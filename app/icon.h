@@ -16,5 +16,5 @@ inline constexpr int kIconSizes[] = {16, 32, 48, 64};
 // The icon at `size` x `size` pixels: RGBA, 4 bytes a pixel, top row first; edges antialiased.
 std::vector<uint8_t> iconPixels(int size);
 
-// The icon in every size of kIconSizes.
+// The icon in every size of kIconSizes, as iconPixels drew it when the program was built.
 std::vector<platform::IconImage> viewerIcons();

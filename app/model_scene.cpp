@@ -50,9 +50,10 @@ bool importInto(ImportedModel& model, std::string& problem, const LogSink& log) 
   return true;
 }
 
-int32_t modelTexture(const ImportedModel& model, int slot, const LogSink& log) {
+int32_t modelTexture(const ImportedModel& model, int slot, const LogSink& log,
+                     const TextureCache& cache) {
   for (const SlotImage& image : model.result.images)
-    if (image.slot == slot) return uploadTexture(image.image, log);
+    if (image.slot == slot) return uploadTexture(image.image, log, {}, cache);
   return 0;
 }
 
@@ -67,8 +68,9 @@ SceneSource modelScene(const std::string& path, const std::string& moduleFolder)
     return importInto(*model, problem, log);
   };
   source.loadTextures = [model](const std::vector<int32_t>& slots,
-                                int32_t(&textures)[kTextureSlots], const LogSink& log) {
-    for (const int32_t slot : slots) textures[slot] = modelTexture(*model, slot, log);
+                                int32_t(&textures)[kTextureSlots], const LogSink& log,
+                                const TextureCache& cache) {
+    for (const int32_t slot : slots) textures[slot] = modelTexture(*model, slot, log, cache);
   };
   source.loadGeometry = [model](std::string& problem) {
     SceneGeometry geometry = std::move(model->result.geometry);

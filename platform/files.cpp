@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace platform {
@@ -193,6 +194,15 @@ WriteResult writeFile(const std::string& path, const void* data, size_t size, bo
   // A half-written file would pass for a whole one; a device or FIFO is not ours to remove.
   if (regular) ::unlink(path.c_str());
   return WriteResult::kFailed;
+}
+
+bool replaceFile(const std::string& path, const void* data, size_t size, std::string* error) {
+  const std::string partial = path + ".part" + std::to_string(::getpid());
+  if (writeFile(partial, data, size, true, error) != WriteResult::kWritten) return false;
+  if (::rename(partial.c_str(), path.c_str()) == 0) return true;
+  setError(error, describeErrno(errno));
+  ::unlink(partial.c_str());
+  return false;
 }
 
 }  // namespace platform

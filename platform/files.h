@@ -62,4 +62,9 @@ enum class WriteResult {
 WriteResult writeFile(const std::string& path, const void* data, size_t size, bool replace,
                       std::string* error = nullptr);
 
+// Puts `size` bytes at `path` whole or not at all: written beside it, then renamed over it, so
+// a reader never sees part of a file. False with the reason in `error` when it fails.
+bool replaceFile(const std::string& path, const void* data, size_t size,
+                 std::string* error = nullptr);
+
 }  // namespace platform

@@ -86,6 +86,14 @@ std::string homeFolder() {
   return entry && entry->pw_dir ? entry->pw_dir : "";
 }
 
+std::string cacheFolder() {
+  const std::string cache = environmentValue("XDG_CACHE_HOME");
+  // A relative XDG_CACHE_HOME is invalid and is ignored.
+  if (!cache.empty() && cache[0] == '/') return cache;
+  const std::string home = homeFolder();
+  return home.empty() || home[0] != '/' ? std::string() : joinPath(home, ".cache");
+}
+
 std::string picturesFolder() {
   const std::string home = homeFolder();
   std::string config = environmentValue("XDG_CONFIG_HOME");

@@ -20,4 +20,8 @@ std::string homeFolder();
 // ~/.config) when it is an existing folder the user can write to, else the home folder.
 std::string picturesFolder();
 
+// The user's cache folder: $XDG_CACHE_HOME when it is absolute, else ~/.cache; empty when there
+// is no home to put it in.
+std::string cacheFolder();
+
 }  // namespace platform

@@ -12,8 +12,9 @@ SceneSource folderScene(const std::string& folder) {
     return false;
   };
   source.loadTextures = [folder](const std::vector<int32_t>& slots,
-                                 int32_t(&textures)[kTextureSlots], const LogSink& log) {
-    loadSlotTextures(folder, slots, textures, log);
+                                 int32_t(&textures)[kTextureSlots], const LogSink& log,
+                                 const TextureCache& cache) {
+    loadSlotTextures(folder, slots, textures, log, cache);
   };
   source.loadGeometry = [folder](std::string& problem) {
     SceneGeometry scene = loadSceneGeometry(folderSource(folder), problem);

@@ -17,9 +17,10 @@ struct SceneSource {
   // model's missing image) go to `log`.
   std::function<bool(std::string& problem, const LogSink& log)> open;
   // Loads the texture of each slot in `slots`, in that order, into `textures[slot]` (0 when it
-  // has none); problems go to `log`. Needs a current GL context and a successful open.
+  // has none); problems go to `log`, the driver's work is kept in `cache`. Needs a current GL
+  // context and a successful open.
   std::function<void(const std::vector<int32_t>& slots, int32_t (&textures)[kTextureSlots],
-                     const LogSink& log)>
+                     const LogSink& log, const TextureCache& cache)>
       loadTextures;
   // The vertex arrays and batches. An empty scene says why in `problem`, as a log line.
   std::function<SceneGeometry(std::string& problem)> loadGeometry;

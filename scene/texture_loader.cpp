@@ -14,6 +14,9 @@ static_assert(kFormatCompressedRgb == GL_COMPRESSED_RGB_ARB &&
 
 namespace {
 
+// A kept chain is never larger than this; a larger file is not one of ours.
+constexpr int64_t kMaxCacheFileBytes = int64_t{1} << 28;
+
 std::string failureLine(const std::string& filename, const std::string& why) {
   return "LoadTextureTGA(" + filename + "): " + why;
 }
@@ -30,6 +33,80 @@ bool readInto(const std::string& path, size_t capacity, TextureFile& file) {
   }
   file.bytes.resize(static_cast<size_t>(got));
   return true;
+}
+
+// The driver and GLU as far as they decide what a build makes of an image.
+std::string driverIdentity() {
+  std::string identity;
+  for (const GLenum name : {GL_VENDOR, GL_RENDERER, GL_VERSION}) {
+    const GLubyte* text = glGetString(name);
+    identity += text ? reinterpret_cast<const char*>(text) : "";
+    identity += '\n';
+  }
+  const GLubyte* glu = gluGetString(GLU_VERSION);
+  return identity + (glu ? reinterpret_cast<const char*>(glu) : "");
+}
+
+// Clears the errors earlier calls left, so the next glGetError speaks of what follows only.
+void clearGlErrors() {
+  // GL keeps one flag per kind of error; a context that is gone answers GL_NO_ERROR.
+  for (int k = 0; k < 8 && glGetError() != GL_NO_ERROR; ++k) {
+  }
+}
+
+// The bound texture's mipmap chain as the driver stores it; no levels when it is not compressed.
+CompressedTexture readBackLevels() {
+  CompressedTexture texture;
+  GLint compressed = 0, format = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED_ARB, &compressed);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+  if (!compressed) return texture;
+  texture.internalFormat = static_cast<uint32_t>(format);
+  for (GLint level = 0;; ++level) {
+    CompressedLevel out;
+    GLint size = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &out.width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &out.height);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_COMPRESSED_IMAGE_SIZE_ARB, &size);
+    if (out.width <= 0 || out.height <= 0 || size <= 0) break;
+    out.bytes.resize(static_cast<size_t>(size));
+    glGetCompressedTexImage(GL_TEXTURE_2D, level, out.bytes.data());
+    const bool last = out.width == 1 && out.height == 1;
+    texture.levels.push_back(std::move(out));
+    if (last) break;
+  }
+  return texture;
+}
+
+// Stores the bound texture's levels under `key`; a cache that cannot be written is no cache.
+void keep(const TextureCache& cache, uint64_t key) {
+  clearGlErrors();
+  const CompressedTexture texture = readBackLevels();
+  if (glGetError() != GL_NO_ERROR || !cacheableTexture(texture)) return;
+  const std::vector<uint8_t> bytes = encodeCompressedTexture(key, texture);
+  std::string error;
+  if (!platform::makeFolders(cache.folder, error)) return;
+  platform::replaceFile(platform::joinPath(cache.folder, textureCacheFileName(key)), bytes.data(),
+                        bytes.size());
+}
+
+// Uploads the levels kept under `key` into the bound texture; false when there are none.
+bool uploadKept(const TextureCache& cache, uint64_t key) {
+  const std::string path = platform::joinPath(cache.folder, textureCacheFileName(key));
+  const int64_t length = platform::fileLength(path);
+  if (length <= 0 || length > kMaxCacheFileBytes) return false;
+  std::vector<uint8_t> bytes(static_cast<size_t>(length));
+  if (platform::readBlock(path, bytes.data(), bytes.size()) != length) return false;
+  CompressedTexture texture;
+  if (!decodeCompressedTexture(bytes.data(), bytes.size(), key, texture)) return false;
+  clearGlErrors();
+  for (size_t k = 0; k < texture.levels.size(); ++k) {
+    const CompressedLevel& level = texture.levels[k];
+    glCompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(k), texture.internalFormat,
+                           level.width, level.height, 0, static_cast<GLsizei>(level.bytes.size()),
+                           level.bytes.data());
+  }
+  return glGetError() == GL_NO_ERROR;
 }
 
 }  // namespace
@@ -80,17 +157,18 @@ TgaLimits glTextureLimits() {
   return limits;
 }
 
-int32_t loadTextureTGA(const std::string& filename, const LogSink& writeLog) {
+int32_t loadTextureTGA(const std::string& filename, const LogSink& writeLog,
+                       const TextureCache& cache) {
   const TgaLimits limits = glTextureLimits();
   const TextureVerdict verdict =
       judgeTextureFile(filename, readTextureFile(filename, limits), limits);
   for (const std::string& line : verdict.log) writeLog(line);
   if (verdict.parse.outcome != TgaOutcome::kImage) return 0;
-  return uploadTexture(verdict.parse.image, writeLog, filename);
+  return uploadTexture(verdict.parse.image, writeLog, filename, cache);
 }
 
 int32_t uploadTexture(const TextureImage& image, const LogSink& writeLog,
-                      const std::string& filename) {
+                      const std::string& filename, const TextureCache& cache) {
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
@@ -105,6 +183,9 @@ int32_t uploadTexture(const TextureImage& image, const LogSink& writeLog,
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
 
+  const uint64_t key = cache.folder.empty() ? 0 : textureCacheKey(driverIdentity(), image);
+  if (!cache.folder.empty() && uploadKept(cache, key)) return static_cast<int32_t>(name);
+
   // Rows are packed: a 24-bit row need not be a multiple of 4 bytes.
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -112,6 +193,7 @@ int32_t uploadTexture(const TextureImage& image, const LogSink& writeLog,
       gluBuild2DMipmaps(GL_TEXTURE_2D, static_cast<GLint>(image.internalFormat), image.width,
                         image.height, image.pixelFormat, GL_UNSIGNED_BYTE, image.pixels.data());
   glPopClientAttrib();
+  if (built == 0 && !cache.folder.empty()) keep(cache, key);
   if (built != 0) {
     writeLog("Error gluBuild2DMipmaps");
     const GLubyte* why = gluErrorString(static_cast<GLenum>(built));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/texture_cache.h"
 #include "scene/tga.h"
 
 // The texture files of slots 0, 1 and 2, in the program folder.
@@ -40,14 +41,16 @@ TextureVerdict judgeTextureFile(const std::string& path, const TextureFile& file
 // Loads the TGA file at `filename` (a full path) into a new texture with its whole mipmap
 // chain and returns the texture's name, or 0 when no texture was made. Every problem is
 // reported through `writeLog`, naming the file. Needs a current GL context, whose largest
-// texture side bounds the image with kMaxTextureSide.
-int32_t loadTextureTGA(const std::string& filename, const LogSink& writeLog);
+// texture side bounds the image with kMaxTextureSide. The driver's compressed result is kept in
+// `cache`, and taken from it when the same image was built before.
+int32_t loadTextureTGA(const std::string& filename, const LogSink& writeLog,
+                       const TextureCache& cache = {});
 
 // Uploads a parsed image to a new texture, reporting a failed mipmap build through
 // `writeLog`, with a second line naming `filename` and GLU's reason when it is given.
 // Returns the texture's name, or 0 when GL made no texture object.
 int32_t uploadTexture(const TextureImage& image, const LogSink& writeLog,
-                      const std::string& filename = {});
+                      const std::string& filename = {}, const TextureCache& cache = {});
 
 // The limits for images on the current GL context.
 TgaLimits glTextureLimits();

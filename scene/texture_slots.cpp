@@ -28,10 +28,11 @@ std::vector<int32_t> numberedSlotsUsed(const SceneGeometry& scene) {
 }
 
 void loadSlotTextures(const std::string& folder, const std::vector<int32_t>& slots,
-                      int32_t (&textures)[kTextureSlots], const LogSink& writeLog) {
+                      int32_t (&textures)[kTextureSlots], const LogSink& writeLog,
+                      const TextureCache& cache) {
   for (const int32_t slot : slots) {
     const std::string name = textureFileName(slot);
-    textures[slot] = loadTextureTGA(platform::joinPath(folder, name), writeLog);
+    textures[slot] = loadTextureTGA(platform::joinPath(folder, name), writeLog, cache);
     platform::markStartup(name.c_str());
   }
 }

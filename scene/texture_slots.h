@@ -23,4 +23,5 @@ std::vector<int32_t> numberedSlotsUsed(const SceneGeometry& scene);
 
 // Loads the file of each slot in `slots` from `folder` into `textures[slot]`, in that order.
 void loadSlotTextures(const std::string& folder, const std::vector<int32_t>& slots,
-                      int32_t (&textures)[kTextureSlots], const LogSink& writeLog);
+                      int32_t (&textures)[kTextureSlots], const LogSink& writeLog,
+                      const TextureCache& cache = {});

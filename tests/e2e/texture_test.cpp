@@ -1,8 +1,12 @@
 // gtest first: X11 defines macros (None, Bool) that clash with its names.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -234,4 +238,70 @@ TEST(Textures, ALogThatCannotBeWrittenLeavesTheMessagesOnStderr) {
   EXPECT_NE(shown.find("Texture Lost: " + resolved(dir) + "/ground.tga"), std::string::npos)
       << shown;
   EXPECT_TRUE(fs::is_directory(dir.file("Log.txt")));
+}
+
+namespace {
+
+// Pixels that differ between two grabs of one size, outside the read-out's corner (its rate
+// moves from one frame to the next).
+int differentOutsideReadout(const RgbImage& a, const RgbImage& b) {
+  constexpr int kReadoutWidth = 60, kReadoutHeight = 24;
+  int n = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      if (x >= a.width - kReadoutWidth && y >= a.height - kReadoutHeight) continue;
+      const RgbImage::Pixel p = a.at(x, y), q = b.at(x, y);
+      n += p.r != q.r || p.g != q.g || p.b != q.b;
+    }
+  return n;
+}
+
+// Each file of a folder by name: its inode (a file written again is a new one) and its bytes.
+using KeptFiles = std::vector<std::pair<ino_t, std::vector<uint8_t>>>;
+KeptFiles filesIn(const std::string& folder) {
+  std::vector<std::string> paths;
+  if (fs::is_directory(folder))
+    for (const auto& entry : fs::directory_iterator(folder)) paths.push_back(entry.path());
+  std::sort(paths.begin(), paths.end());
+  KeptFiles files;
+  for (const std::string& path : paths) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    std::ifstream in(path, std::ios::binary);
+    files.emplace_back(st.st_ino, std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                                       std::istreambuf_iterator<char>()));
+  }
+  return files;
+}
+
+}  // namespace
+
+TEST(Textures, ASecondStartFromTheKeptTexturesDrawsTheSameFrame) {
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  TempDir dir, cache;
+  copyDefaultScene(dir.path());
+  const ViewerLaunch launch{{}, {{"XDG_CACHE_HOME", cache.path()}}};
+  const std::string kept = cache.file("texcoord-viewer/textures");
+  RgbImage first, second;
+  {
+    ViewerProcess viewer(display, dir.path(), launch);
+    ASSERT_TRUE(viewer.waitForWindow(kStartSeconds));
+    first = waitForFrame(viewer, kStartSeconds);
+  }
+  const KeptFiles keptFirst = filesIn(kept);
+  EXPECT_EQ(keptFirst.size(), 3u) << "one file for each of the three textures";
+  {
+    ViewerProcess viewer(display, dir.path(), launch);
+    ASSERT_TRUE(viewer.waitForWindow(kStartSeconds));
+    second = waitForFrame(viewer, kStartSeconds);
+  }
+  ASSERT_GT(first.width, 0);
+  ASSERT_EQ(second.width, first.width);
+  ASSERT_EQ(second.height, first.height);
+  EXPECT_EQ(differentOutsideReadout(first, second), 0)
+      << saveImage(first, "kept_textures_first") << " "
+      << saveImage(second, "kept_textures_second");
+  EXPECT_EQ(filesIn(kept), keptFirst) << "a start that finds its textures kept writes none";
+  EXPECT_FALSE(fs::exists(dir.file("Log.txt"))) << textOf(dir.read("Log.txt"));
 }

@@ -184,6 +184,8 @@ void ViewerProcess::start(const std::string& executable, const ViewerLaunch& lau
     setenv(platform::kFrameCounterVariable, "1", 0);
     const int out = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 2);
+    // Each viewer keeps its compressed textures in its own folder unless a test shares one.
+    setenv("XDG_CACHE_HOME", (fs::path(folder_) / "cache").c_str(), 1);
     for (const auto& [name, value] : launch.env) setenv(name.c_str(), value.c_str(), 1);
     if (launch.unprivileged && geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
       _exit(126);

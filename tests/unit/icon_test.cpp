@@ -49,3 +49,12 @@ TEST(Icon, EverySizeIsTheSameDrawing) {
   ASSERT_EQ(icons.size(), std::size(kIconSizes));
   for (size_t i = 0; i < icons.size(); ++i) EXPECT_EQ(icons[i].rgba, iconPixels(kIconSizes[i]));
 }
+
+TEST(Icon, TheWindowGetsTheDrawingInEverySize) {
+  const std::vector<platform::IconImage> icons = viewerIcons();
+  ASSERT_EQ(icons.size(), std::size(kIconSizes));
+  for (size_t i = 0; i < icons.size(); ++i) {
+    EXPECT_EQ(icons[i].size, kIconSizes[i]);
+    EXPECT_TRUE(icons[i].rgba == iconPixels(kIconSizes[i])) << "size " << kIconSizes[i];
+  }
+}

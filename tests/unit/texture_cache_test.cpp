@@ -1,0 +1,131 @@
+#include "scene/texture_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kDxt1 = 0x83F0, kDxt5 = 0x83F3;
+constexpr uint64_t kKey = 0x1234567890abcdefull;
+
+// A whole chain from `width` x `height` down to 1 x 1, each level's bytes a running count.
+CompressedTexture chain(uint32_t format, int32_t width, int32_t height) {
+  CompressedTexture t;
+  t.internalFormat = format;
+  uint8_t next = 0;
+  for (int32_t w = width, h = height;; w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1) {
+    CompressedLevel level{w, h, std::vector<uint8_t>(compressedLevelBytes(format, w, h))};
+    for (uint8_t& b : level.bytes) b = next++;
+    t.levels.push_back(level);
+    if (w == 1 && h == 1) break;
+  }
+  return t;
+}
+
+TextureImage image(int32_t width, int32_t height, uint8_t fill) {
+  TextureImage i;
+  i.width = width, i.height = height, i.bytesPerPixel = 3;
+  i.pixelFormat = kFormatBgr, i.internalFormat = kFormatCompressedRgb;
+  i.pixels = ZeroedArray<uint8_t>::allocate(static_cast<size_t>(width) * height * 3);
+  std::memset(i.pixels.data(), fill, i.pixels.size());
+  return i;
+}
+
+TEST(TextureCache, LevelBytesFollowTheBlocksOfEachFormat) {
+  struct Case {
+    uint32_t format;
+    int32_t w, h;
+    size_t bytes;
+  } cases[] = {{kDxt1, 256, 256, 64 * 64 * 8},
+               {kDxt5, 256, 256, 64 * 64 * 16},
+               {kDxt1, 1, 1, 8},
+               {kDxt5, 2, 1, 16},
+               {kDxt1, 5, 9, 2 * 3 * 8},
+               {0x83F1, 4, 4, 8},
+               {0x83F2, 8, 4, 32},
+               {0x8058 /* GL_RGBA8 */, 4, 4, 0},
+               {kDxt1, 0, 4, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(compressedLevelBytes(c.format, c.w, c.h), c.bytes)
+        << std::hex << c.format << std::dec << " " << c.w << "x" << c.h;
+}
+
+TEST(TextureCache, AChainComesBackAsItWasKept) {
+  for (const CompressedTexture& kept :
+       {chain(kDxt1, 256, 256), chain(kDxt5, 64, 16), chain(kDxt1, 1, 1), chain(kDxt5, 1, 8)}) {
+    const std::vector<uint8_t> file = encodeCompressedTexture(kKey, kept);
+    CompressedTexture back;
+    ASSERT_TRUE(decodeCompressedTexture(file.data(), file.size(), kKey, back));
+    EXPECT_EQ(back.internalFormat, kept.internalFormat);
+    ASSERT_EQ(back.levels.size(), kept.levels.size());
+    for (size_t k = 0; k < kept.levels.size(); ++k) {
+      EXPECT_EQ(back.levels[k].width, kept.levels[k].width);
+      EXPECT_EQ(back.levels[k].height, kept.levels[k].height);
+      EXPECT_EQ(back.levels[k].bytes, kept.levels[k].bytes) << "level " << k;
+    }
+  }
+}
+
+TEST(TextureCache, OnlyAWholeConsistentChainUnderItsOwnKeyIsTaken) {
+  const CompressedTexture good = chain(kDxt1, 16, 8);
+  const std::vector<uint8_t> file = encodeCompressedTexture(kKey, good);
+  CompressedTexture back;
+  EXPECT_FALSE(decodeCompressedTexture(file.data(), file.size(), kKey + 1, back)) << "other key";
+  // Cut anywhere, the file is refused: header, a level's sides, its bytes.
+  for (size_t cut = 0; cut < file.size(); ++cut)
+    EXPECT_FALSE(decodeCompressedTexture(file.data(), cut, kKey, back)) << "cut at " << cut;
+  std::vector<uint8_t> longer = file;
+  longer.push_back(0);
+  EXPECT_FALSE(decodeCompressedTexture(longer.data(), longer.size(), kKey, back)) << "trailing";
+
+  struct Broken {
+    const char* what;
+    CompressedTexture texture;
+  };
+  std::vector<Broken> broken;
+  CompressedTexture t = good;
+  t.levels.pop_back();
+  broken.push_back({"does not reach 1 x 1", t});
+  t = good;
+  t.levels.erase(t.levels.begin() + 1);
+  broken.push_back({"skips a level", t});
+  t = good;
+  t.internalFormat = 0x8058;
+  broken.push_back({"not an S3TC format", t});
+  t = good;
+  t.levels[1].width = 16;
+  broken.push_back({"a level not half the one before", t});
+  t = good;
+  t.levels[2].bytes.pop_back();
+  broken.push_back({"a level short of its bytes", t});
+  for (const Broken& b : broken) {
+    EXPECT_FALSE(cacheableTexture(b.texture)) << b.what;
+    const std::vector<uint8_t> bad = encodeCompressedTexture(kKey, b.texture);
+    EXPECT_FALSE(decodeCompressedTexture(bad.data(), bad.size(), kKey, back)) << b.what;
+  }
+  EXPECT_TRUE(cacheableTexture(good));
+  const std::string garbage(200, 'x');
+  EXPECT_FALSE(decodeCompressedTexture(reinterpret_cast<const uint8_t*>(garbage.data()),
+                                       garbage.size(), kKey, back));
+}
+
+TEST(TextureCache, TheKeyChangesWithTheDriverAndWithEveryPartOfTheImage) {
+  const std::string driver = "Mesa\nllvmpipe\n4.5 Mesa 22.3.6\n1.3";
+  const TextureImage base = image(8, 4, 7);
+  const uint64_t key = textureCacheKey(driver, base);
+  EXPECT_EQ(key, textureCacheKey(driver, image(8, 4, 7))) << "the same image, the same key";
+  EXPECT_NE(key, textureCacheKey(driver + " ", base)) << "another driver";
+  EXPECT_NE(key, textureCacheKey(driver, image(4, 8, 7))) << "the same bytes, other sides";
+  TextureImage onePixel = image(8, 4, 7);
+  onePixel.pixels[95] = 8;
+  EXPECT_NE(key, textureCacheKey(driver, onePixel)) << "the last byte";
+  TextureImage alpha = image(8, 4, 7);
+  alpha.internalFormat = kFormatCompressedRgba;
+  EXPECT_NE(key, textureCacheKey(driver, alpha)) << "another internal format";
+  EXPECT_EQ(textureCacheFileName(0xabcull), "0000000000000abc.tex");
+}
+
+}  // namespace
