@@ -80,7 +80,9 @@ void readMarks(const std::string& stderrPath, double startedAt, StartTimes& time
 }
 
 // One start of `program` in a program folder of its own beside the scene, on a fresh Xvfb.
-StartTimes startTimes(const std::string& program, const std::string& scene) {
+// `cache` is the viewer's cache folder; empty gives the start a new, empty one.
+StartTimes startTimes(const std::string& program, const std::string& scene,
+                      const std::string& cache = {}) {
   StartTimes times;
   PrivateDisplay display;
   TempDir folder;
@@ -90,7 +92,9 @@ StartTimes startTimes(const std::string& program, const std::string& scene) {
   const fs::path binary = fs::path(folder.path()) / fs::path(program).filename();
   if (!linkInto(program, binary)) return times;
 
-  ViewerProcess viewer(display, folder.path(), binary.string());
+  ViewerLaunch launch;
+  if (!cache.empty()) launch.env = {{"XDG_CACHE_HOME", cache}};
+  ViewerProcess viewer(display, folder.path(), binary.string(), launch);
   if (!viewer.waitForWindow(kTimeoutSeconds, kPollSeconds)) {
     std::fprintf(stderr, "bench_first_frame: no window from %s for %s\n%s", program.c_str(),
                  scene.c_str(), viewer.stderrText().c_str());
@@ -161,28 +165,34 @@ struct Programs {
 };
 
 // `runs` rounds of the viewer and the bare client, in turn first, then the two measuring
-// builds; false when any start failed.
+// builds, then the viewer once more with nothing kept in its cache; false when any start failed.
 bool measureScene(const Programs& programs, const std::string& name, const std::string& scene,
                   int runs) {
   printInfo("first_frame_scene_" + name, std::to_string(sceneVertices(scene)) + " vertices");
+  // The viewer's cache as a user's is after the first start: its textures kept.
+  TempDir cache;
   // One start of each unmeasured, so the binaries and the scene are in the page cache.
-  startTimes(programs.viewer, scene);
+  startTimes(programs.viewer, scene, cache.path());
   startTimes(programs.bare, scene);
-  std::vector<double> windows, frames, bareFrames, ratios;
+  std::vector<double> windows, frames, bareFrames, ratios, coldFrames, coldRatios;
   std::vector<StartTimes> traced, tracedBare;
   for (int r = 0; r < runs; ++r) {
     StartTimes viewer, bare;
-    if (r % 2 == 0) viewer = startTimes(programs.viewer, scene);
+    if (r % 2 == 0) viewer = startTimes(programs.viewer, scene, cache.path());
     bare = startTimes(programs.bare, scene);
-    if (r % 2 == 1) viewer = startTimes(programs.viewer, scene);
-    const StartTimes marked = startTimes(programs.traced, scene);
+    if (r % 2 == 1) viewer = startTimes(programs.viewer, scene, cache.path());
+    const StartTimes marked = startTimes(programs.traced, scene, cache.path());
     const StartTimes markedBare = startTimes(programs.tracedBare, scene);
-    if (viewer.frame < 0 || bare.frame < 0 || marked.frame < 0 || markedBare.frame < 0)
+    const StartTimes cold = startTimes(programs.viewer, scene);
+    if (viewer.frame < 0 || bare.frame < 0 || marked.frame < 0 || markedBare.frame < 0 ||
+        cold.frame < 0)
       return false;
     windows.push_back(viewer.window);
     frames.push_back(viewer.frame);
     bareFrames.push_back(bare.frame);
     ratios.push_back(viewer.frame / bare.frame);
+    coldFrames.push_back(cold.frame);
+    coldRatios.push_back(cold.frame / bare.frame);
     traced.push_back(marked);
     tracedBare.push_back(markedBare);
   }
@@ -191,6 +201,9 @@ bool measureScene(const Programs& programs, const std::string& name, const std::
   printFigure("first_frame_bare_" + name, median(bareFrames) * 1e3, "ms");
   printSpread(name, ratios);
   printRatio("first_frame_vs_bare_" + name, median(ratios));
+  // The first start on a machine, or after a driver update: every texture compressed anew.
+  printFigure("first_frame_cold_" + name, median(coldFrames) * 1e3, "ms");
+  printInfo("first_frame_cold_vs_bare_" + name, std::to_string(median(coldRatios)));
   printPhases("startup_" + name, kViewerPhases, traced);
   printPhases("startup_bare_" + name, kBarePhases, tracedBare);
   return true;

@@ -31,7 +31,9 @@ constexpr int kFramesToSeeInput = 3;
 constexpr double kFramePoll = 0.001;
 constexpr double kServerExitSeconds = 2.0;
 
-double now() { return steadySeconds(); }
+double now() {
+  return steadySeconds();
+}
 
 ::Window findByCaption(Display* x, ::Window parent, const char* caption) {
   ::Window root, up, *children = nullptr;
@@ -94,7 +96,8 @@ PrivateDisplay::PrivateDisplay(int width, int height, bool glx) {
     dup2(devnull, 1);
     dup2(devnull, 2);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-           "tcp", glx ? "+extension" : "-extension", "GLX", "-noreset", static_cast<char*>(nullptr));
+           "tcp", glx ? "+extension" : "-extension", "GLX", "-noreset",
+           static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
@@ -172,6 +175,18 @@ ViewerProcess::ViewerProcess(PrivateDisplay& display, const std::string& stderrF
   start(executable, launch);
 }
 
+namespace {
+
+// Where Mesa keeps compiled shaders for this user when nothing redirects it.
+std::string mesaShaderCache() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache && cache[0] == '/') return (fs::path(cache) / "mesa_shader_cache").string();
+  const char* home = std::getenv("HOME");
+  return (fs::path(home ? home : "/tmp") / ".cache" / "mesa_shader_cache").string();
+}
+
+}  // namespace
+
 void ViewerProcess::start(const std::string& executable, const ViewerLaunch& launch) {
   const std::string errPath = (fs::path(folder_) / "viewer.stderr").string();
   const char* counting = std::getenv(platform::kFrameCounterVariable);
@@ -184,7 +199,9 @@ void ViewerProcess::start(const std::string& executable, const ViewerLaunch& lau
     setenv(platform::kFrameCounterVariable, "1", 0);
     const int out = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 2);
-    // Each viewer keeps its compressed textures in its own folder unless a test shares one.
+    // Each viewer keeps its compressed textures in its own folder unless a test shares one;
+    // Mesa's compiled shaders stay where they were, or every start would compile them again.
+    setenv("MESA_SHADER_CACHE_DIR", mesaShaderCache().c_str(), 0);
     setenv("XDG_CACHE_HOME", (fs::path(folder_) / "cache").c_str(), 1);
     for (const auto& [name, value] : launch.env) setenv(name.c_str(), value.c_str(), 1);
     if (launch.unprivileged && geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
@@ -588,7 +605,8 @@ bool ViewerProcess::waitForSteadyImage(double seconds, RgbImage& image, int widt
   RgbImage previous = grab();
   while (waitForFrames(1, deadline - now())) {
     image = grab();
-    const bool sized = (width == 0 || image.width == width) && (height == 0 || image.height == height);
+    const bool sized =
+        (width == 0 || image.width == width) && (height == 0 || image.height == height);
     if (sized && image.width > 0 && image.width == previous.width &&
         image.height == previous.height && image.rgb == previous.rgb)
       return true;
