@@ -1,152 +1,17 @@
 #include "import/model_import.h"
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 
 #include "import/assimp_read.h"
 #include "import/assimp_traps.h"
 #include "import/material_images.h"
+#include "import/scene_fill.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "scene/texture_loader.h"
-#include "tools/vec_math.h"
 
 namespace {
-
-bool isFinite(const aiVector3D& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-// A triangle the scene can hold: three corners that exist, at finite positions.
-bool usableTriangle(const aiMesh& mesh, const aiFace& face) {
-  if (face.mNumIndices != 3 || !face.mIndices) return false;
-  for (int k = 0; k < 3; ++k)
-    if (face.mIndices[k] >= mesh.mNumVertices || !isFinite(mesh.mVertices[face.mIndices[k]]))
-      return false;
-  return true;
-}
-
-// What goes where, worked out before anything is allocated.
-struct Plan {
-  std::vector<unsigned> materials;  // assimp's material indices, in order of first use
-  std::vector<int> slotOfMaterial;  // by position in `materials`
-  std::vector<unsigned> meshes;     // meshes with triangles, by slot, in file order within one
-  std::vector<int> slotOfMesh;      // by mesh index
-  std::vector<bool> allUsable;      // by mesh index: every face a triangle the scene can hold
-  Bounds box;                       // of every corner of those triangles, as the file has it
-  int64_t triangles = 0;
-  int64_t dropped = 0;  // faces that are not triangles the scene can hold
-};
-
-int64_t countTriangles(const aiMesh& mesh, Plan& plan) {
-  if (!mesh.mVertices || !mesh.mFaces) return 0;
-  int64_t usable = 0;
-  for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
-    const aiFace& face = mesh.mFaces[f];
-    if (!usableTriangle(mesh, face)) {
-      plan.dropped += face.mNumIndices >= 3;
-      continue;
-    }
-    ++usable;
-    for (int k = 0; k < 3; ++k) {
-      const aiVector3D& p = mesh.mVertices[face.mIndices[k]];
-      plan.box.add({p.x, p.y, p.z});
-    }
-  }
-  return usable;
-}
-
-Plan planScene(const aiScene& scene, const ImportOptions& options,
-               std::vector<std::string>& warnings) {
-  Plan plan;
-  std::vector<int64_t> trianglesOfMesh(scene.mNumMeshes, 0);
-  for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
-    const int64_t dropped = plan.dropped;
-    trianglesOfMesh[m] = countTriangles(*scene.mMeshes[m], plan);
-    plan.allUsable.push_back(plan.dropped == dropped &&
-                             trianglesOfMesh[m] == scene.mMeshes[m]->mNumFaces);
-    plan.triangles += trianglesOfMesh[m];
-    const unsigned material = scene.mMeshes[m]->mMaterialIndex;
-    if (trianglesOfMesh[m] > 0 &&
-        std::find(plan.materials.begin(), plan.materials.end(), material) == plan.materials.end())
-      plan.materials.push_back(material);
-  }
-  std::vector<std::string> names;
-  for (unsigned material : plan.materials) names.push_back(materialName(scene, material));
-  plan.slotOfMaterial = assignSlots(names, options.rules, warnings);
-  plan.slotOfMesh.assign(scene.mNumMeshes, -1);
-  for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
-    if (trianglesOfMesh[m] == 0) continue;
-    const auto at =
-        std::find(plan.materials.begin(), plan.materials.end(), scene.mMeshes[m]->mMaterialIndex);
-    plan.slotOfMesh[m] = plan.slotOfMaterial[at - plan.materials.begin()];
-    plan.meshes.push_back(m);
-  }
-  std::stable_sort(plan.meshes.begin(), plan.meshes.end(),
-                   [&](unsigned a, unsigned b) { return plan.slotOfMesh[a] < plan.slotOfMesh[b]; });
-  return plan;
-}
-
-Vec3 toVec3(const aiVector3D& v) {
-  return {v.x, v.y, v.z};
-}
-
-// A mesh's vertices placed in the scene and its normals turned with them, once per vertex.
-struct PlacedMesh {
-  std::vector<Vec3> positions, normals;
-};
-
-void placeMesh(const aiMesh& mesh, const Placement& placement, PlacedMesh& out) {
-  out.positions.resize(mesh.mNumVertices);
-  out.normals.assign(mesh.mNumVertices, Vec3{0, 0, 0});
-  for (unsigned i = 0; i < mesh.mNumVertices; ++i)
-    out.positions[i] = place(placement, toVec3(mesh.mVertices[i]));
-  if (mesh.mNormals)
-    for (unsigned i = 0; i < mesh.mNumVertices; ++i)
-      out.normals[i] = normalize(rotate(placement.turn, toVec3(mesh.mNormals[i])));
-}
-
-// Writes one triangle at vertex `v`, turned so the viewer keeps the side its normals face.
-void writeTriangle(const aiFace& face, const PlacedMesh& placed, const aiVector3D* uv, int32_t slot,
-                   SceneGeometry& g, int32_t v) {
-  unsigned idx[3] = {face.mIndices[0], face.mIndices[1], face.mIndices[2]};
-  const Vec3* p = placed.positions.data();
-  const Vec3* n = placed.normals.data();
-  // Clockwise seen from the front, the winding's normal points away from where normals point.
-  Vec3 winding = cross(sub(p[idx[1]], p[idx[0]]), sub(p[idx[2]], p[idx[0]]));
-  if (dot(winding, add(add(n[idx[0]], n[idx[1]]), n[idx[2]])) > 0) {
-    std::swap(idx[1], idx[2]);
-    winding = sub(Vec3{0, 0, 0}, winding);
-  }
-  const Vec3 flat = normalize(sub(Vec3{0, 0, 0}, winding));
-  float* texCoords = reinterpret_cast<float*>(g.texCoords.data()) + 2 * static_cast<size_t>(v);
-  for (int k = 0; k < 3; ++k, ++v) {
-    const Vec3 normal = n[idx[k]];
-    g.vertices[v] = p[idx[k]];
-    g.normals[v] = normal.x != 0 || normal.y != 0 || normal.z != 0 ? normal : flat;
-    texCoords[2 * k] = uv ? uv[idx[k]].x : 0.0f;
-    texCoords[2 * k + 1] = uv ? uv[idx[k]].y : 0.0f;
-    g.textureIds[v] = slot;
-  }
-}
-
-void fillGeometry(const aiScene& scene, const Plan& plan, const ImportOptions& options,
-                  SceneGeometry& g) {
-  const Placement placement = placeModel(options.up, options.fit, plan.box, kFitSize);
-  PlacedMesh placed;
-  int32_t v = 0;
-  for (unsigned m : plan.meshes) {
-    const aiMesh& mesh = *scene.mMeshes[m];
-    placeMesh(mesh, placement, placed);
-    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
-      if (!plan.allUsable[m] && !usableTriangle(mesh, mesh.mFaces[f])) continue;
-      writeTriangle(mesh.mFaces[f], placed, mesh.mTextureCoords[0], plan.slotOfMesh[m], g, v);
-      v += 3;
-    }
-  }
-  buildBatches(g);
-}
 
 // One image per slot in use: that of the slot's first material with one, else its colour.
 void makeSlotImages(const aiScene& scene, const Plan& plan, const std::string& model,
@@ -174,7 +39,8 @@ void makeSlotImages(const aiScene& scene, const Plan& plan, const std::string& m
 
 ImportResult convert(const aiScene* scene, const std::string& model, const std::string& folder,
                      const ImportOptions& options, ImportResult out) {
-  Plan plan = planScene(*scene, options, out.warnings);
+  const int parts = partsForScene(*scene);
+  Plan plan = planScene(*scene, options, out.warnings, parts);
   if (plan.triangles == 0) {
     out.error = model + ": no faces to import";
     return out;
@@ -190,11 +56,11 @@ ImportResult convert(const aiScene* scene, const std::string& model, const std::
     return out;
   }
   out.geometry = allocateScene(static_cast<int32_t>(vertices));
-  if (out.geometry.vertexCount == 0) {
+  if (out.geometry.vertexCount == 0 || !fillGeometry(*scene, plan, options, out.geometry, parts)) {
+    out.geometry = SceneGeometry{};
     out.error = model + ": out of memory for " + std::to_string(vertices) + " vertices";
     return out;
   }
-  fillGeometry(*scene, plan, options, out.geometry);
   makeSlotImages(*scene, plan, model, folder, out);
   out.ok = true;
   return out;

@@ -53,16 +53,6 @@ Rotation orientation(UpAxis up, bool faceCamera) {
   return faceCamera ? multiply(kFaceCamera, upright) : upright;
 }
 
-void Bounds::add(Vec3 p) {
-  if (empty) {
-    lo = hi = p;
-    empty = false;
-    return;
-  }
-  lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-  hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-}
-
 Placement placeModel(UpAxis up, bool fit, const Bounds& box, float size) {
   Placement p;
   p.turn = orientation(up, fit);

@@ -2,6 +2,7 @@
 // front of the start camera, facing it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -32,7 +33,16 @@ inline Vec3 rotate(const Rotation& r, Vec3 v) {
 struct Bounds {
   Vec3 lo{0, 0, 0}, hi{0, 0, 0};
   bool empty = true;
-  void add(Vec3 p);
+  // Inline: it runs for every corner of a model.
+  void add(Vec3 p) {
+    if (empty) {
+      lo = hi = p;
+      empty = false;
+      return;
+    }
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+  }
 };
 
 // Where the file's coordinates go: turned, then moved and scaled. In double: a model far from

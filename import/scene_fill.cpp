@@ -1,0 +1,257 @@
+#include "import/scene_fill.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "import/material_images.h"
+#include "import/parallel_parts.h"
+#include "scene/zeroed_array.h"
+#include "tools/vec_math.h"
+
+namespace {
+
+constexpr int32_t kSentinelSlot = -1;
+constexpr Color4 kWhite = {1.0f, 1.0f, 1.0f, 1.0f};
+
+bool isFinite(const aiVector3D& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// A triangle the scene can hold: three corners that exist, at finite positions.
+bool usableTriangle(const aiMesh& mesh, const aiFace& face) {
+  if (face.mNumIndices != 3 || !face.mIndices) return false;
+  for (int k = 0; k < 3; ++k)
+    if (face.mIndices[k] >= mesh.mNumVertices || !isFinite(mesh.mVertices[face.mIndices[k]]))
+      return false;
+  return true;
+}
+
+// Where each of `lists` starts when their items are laid end to end, and where the last ends.
+template <class Size>
+std::vector<int64_t> startsOf(size_t lists, Size size) {
+  std::vector<int64_t> starts(lists + 1, 0);
+  for (size_t k = 0; k < lists; ++k) starts[k + 1] = starts[k] + size(k);
+  return starts;
+}
+
+// One part's share of the pass over the faces.
+struct FaceCount {
+  std::vector<std::pair<unsigned, int64_t>> usableOfMesh;  // mesh, its triangles in this part
+  int64_t dropped = 0;
+  Bounds box;
+};
+
+int64_t countTriangles(const aiMesh& mesh, int64_t first, int64_t last, FaceCount& out) {
+  if (!mesh.mVertices || !mesh.mFaces) return 0;
+  int64_t usable = 0;
+  for (int64_t f = first; f < last; ++f) {
+    const aiFace& face = mesh.mFaces[f];
+    if (!usableTriangle(mesh, face)) {
+      out.dropped += face.mNumIndices >= 3;
+      continue;
+    }
+    ++usable;
+    for (int k = 0; k < 3; ++k) {
+      const aiVector3D& p = mesh.mVertices[face.mIndices[k]];
+      out.box.add({p.x, p.y, p.z});
+    }
+  }
+  return usable;
+}
+
+// The parts in order: a box grown by a later part's box keeps the corners it would have kept
+// growing point by point, signed zeros included.
+void countFaces(const aiScene& scene, int parts, Plan& plan) {
+  const std::vector<int64_t> starts =
+      startsOf(scene.mNumMeshes, [&](size_t m) { return scene.mMeshes[m]->mNumFaces; });
+  std::vector<FaceCount> counts(parts);
+  runParts(parts, [&](int part) {
+    const int64_t from = partBegin(starts.back(), parts, part);
+    const int64_t to = partBegin(starts.back(), parts, part + 1);
+    // Counted here and stored once: parts side by side in `counts` would share cache lines.
+    FaceCount count;
+    forEachPiece(starts, from, to, [&](size_t m, int64_t first, int64_t last) {
+      const int64_t usable = countTriangles(*scene.mMeshes[m], first, last, count);
+      count.usableOfMesh.emplace_back(static_cast<unsigned>(m), usable);
+    });
+    counts[part] = std::move(count);
+  });
+  plan.trianglesOfMesh.assign(scene.mNumMeshes, 0);
+  for (const FaceCount& count : counts) {
+    for (const auto& [m, usable] : count.usableOfMesh) plan.trianglesOfMesh[m] += usable;
+    plan.dropped += count.dropped;
+    if (!count.box.empty) {
+      plan.box.add(count.box.lo);
+      plan.box.add(count.box.hi);
+    }
+  }
+  for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+    plan.allUsable.push_back(plan.trianglesOfMesh[m] == scene.mMeshes[m]->mNumFaces);
+    plan.triangles += plan.trianglesOfMesh[m];
+  }
+}
+
+Vec3 toVec3(const aiVector3D& v) {
+  return {v.x, v.y, v.z};
+}
+
+// The vertices of the plan's meshes placed in the scene, and their normals turned with them,
+// once per vertex and end to end in the order of plan.meshes.
+struct PlacedVertices {
+  std::vector<int64_t> starts;  // by position in plan.meshes, and the end
+  ZeroedArray<Vec3> positions, normals;
+};
+
+void placeVertices(const aiScene& scene, const Plan& plan, const Placement& placement, int64_t from,
+                   int64_t to, PlacedVertices& out) {
+  forEachPiece(out.starts, from, to, [&](size_t k, int64_t first, int64_t last) {
+    const aiMesh& mesh = *scene.mMeshes[plan.meshes[k]];
+    Vec3* positions = out.positions.data() + out.starts[k];
+    Vec3* normals = out.normals.data() + out.starts[k];
+    for (int64_t i = first; i < last; ++i)
+      positions[i] = place(placement, toVec3(mesh.mVertices[i]));
+    if (mesh.mNormals)
+      for (int64_t i = first; i < last; ++i)
+        normals[i] = normalize(rotate(placement.turn, toVec3(mesh.mNormals[i])));
+  });
+}
+
+// Writes one triangle at vertex `v`, turned so the viewer keeps the side its normals face.
+void writeTriangle(const aiFace& face, const Vec3* p, const Vec3* n, const aiVector3D* uv,
+                   int32_t slot, SceneGeometry& g, int64_t v) {
+  unsigned idx[3] = {face.mIndices[0], face.mIndices[1], face.mIndices[2]};
+  // Clockwise seen from the front, the winding's normal points away from where normals point.
+  Vec3 winding = cross(sub(p[idx[1]], p[idx[0]]), sub(p[idx[2]], p[idx[0]]));
+  if (dot(winding, add(add(n[idx[0]], n[idx[1]]), n[idx[2]])) > 0) {
+    std::swap(idx[1], idx[2]);
+    winding = sub(Vec3{0, 0, 0}, winding);
+  }
+  float* texCoords = reinterpret_cast<float*>(g.texCoords.data()) + 2 * v;
+  for (int k = 0; k < 3; ++k, ++v) {
+    const Vec3 normal = n[idx[k]];
+    g.vertices[v] = p[idx[k]];
+    // A corner without a normal takes the face's own.
+    g.normals[v] = normal.x != 0 || normal.y != 0 || normal.z != 0
+                       ? normal
+                       : normalize(sub(Vec3{0, 0, 0}, winding));
+    g.colors[v] = kWhite;
+    texCoords[2 * k] = uv ? uv[idx[k]].x : 0.0f;
+    texCoords[2 * k + 1] = uv ? uv[idx[k]].y : 0.0f;
+    g.textureIds[v] = slot;
+  }
+}
+
+// Triangles the faces [from, to) of the plan's meshes give, laid end to end by `faceStarts`.
+int64_t trianglesIn(const aiScene& scene, const Plan& plan, const std::vector<int64_t>& faceStarts,
+                    int64_t from, int64_t to) {
+  int64_t triangles = 0;
+  forEachPiece(faceStarts, from, to, [&](size_t k, int64_t first, int64_t last) {
+    const aiMesh& mesh = *scene.mMeshes[plan.meshes[k]];
+    if (plan.allUsable[plan.meshes[k]]) {
+      triangles += last - first;
+      return;
+    }
+    for (int64_t f = first; f < last; ++f) triangles += usableTriangle(mesh, mesh.mFaces[f]);
+  });
+  return triangles;
+}
+
+// Writes the triangles of the faces [from, to), the first at vertex `v`.
+void writeFaces(const aiScene& scene, const Plan& plan, const std::vector<int64_t>& faceStarts,
+                const PlacedVertices& placed, int64_t from, int64_t to, int64_t v,
+                SceneGeometry& g) {
+  forEachPiece(faceStarts, from, to, [&](size_t k, int64_t first, int64_t last) {
+    const unsigned m = plan.meshes[k];
+    const aiMesh& mesh = *scene.mMeshes[m];
+    const Vec3* p = placed.positions.data() + placed.starts[k];
+    const Vec3* n = placed.normals.data() + placed.starts[k];
+    for (int64_t f = first; f < last; ++f) {
+      if (!plan.allUsable[m] && !usableTriangle(mesh, mesh.mFaces[f])) continue;
+      writeTriangle(mesh.mFaces[f], p, n, mesh.mTextureCoords[0], plan.slotOfMesh[m], g, v);
+      v += 3;
+    }
+  });
+}
+
+// The meshes are written by slot, so each batch is a run of meshes of one slot: the batches
+// buildBatches would find in the written slots.
+void writeBatches(const Plan& plan, SceneGeometry& g) {
+  DrawBatch* batches = g.batches.data();
+  int32_t i = 0, first = 0;
+  batches[0].texture = kSentinelSlot;
+  for (unsigned m : plan.meshes) {
+    const auto count = static_cast<int32_t>(3 * plan.trianglesOfMesh[m]);
+    if (batches[i].texture != plan.slotOfMesh[m]) {
+      ++i;
+      batches[i].first = first;
+      batches[i].texture = plan.slotOfMesh[m];
+    }
+    batches[i].count += count;
+    first += count;
+  }
+  g.batchCount = i;
+}
+
+}  // namespace
+
+int partsForScene(const aiScene& scene) {
+  int64_t faces = 0;
+  for (unsigned m = 0; m < scene.mNumMeshes; ++m) faces += scene.mMeshes[m]->mNumFaces;
+  return partsForTriangles(faces);
+}
+
+Plan planScene(const aiScene& scene, const ImportOptions& options,
+               std::vector<std::string>& warnings, int parts) {
+  Plan plan;
+  countFaces(scene, parts, plan);
+  for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+    const unsigned material = scene.mMeshes[m]->mMaterialIndex;
+    if (plan.trianglesOfMesh[m] > 0 &&
+        std::find(plan.materials.begin(), plan.materials.end(), material) == plan.materials.end())
+      plan.materials.push_back(material);
+  }
+  std::vector<std::string> names;
+  for (unsigned material : plan.materials) names.push_back(materialName(scene, material));
+  plan.slotOfMaterial = assignSlots(names, options.rules, warnings);
+  plan.slotOfMesh.assign(scene.mNumMeshes, -1);
+  for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+    if (plan.trianglesOfMesh[m] == 0) continue;
+    const auto at =
+        std::find(plan.materials.begin(), plan.materials.end(), scene.mMeshes[m]->mMaterialIndex);
+    plan.slotOfMesh[m] = plan.slotOfMaterial[at - plan.materials.begin()];
+    plan.meshes.push_back(m);
+  }
+  std::stable_sort(plan.meshes.begin(), plan.meshes.end(),
+                   [&](unsigned a, unsigned b) { return plan.slotOfMesh[a] < plan.slotOfMesh[b]; });
+  return plan;
+}
+
+bool fillGeometry(const aiScene& scene, const Plan& plan, const ImportOptions& options,
+                  SceneGeometry& g, int parts) {
+  const Placement placement = placeModel(options.up, options.fit, plan.box, kFitSize);
+  const auto meshOf = [&](size_t k) -> const aiMesh& { return *scene.mMeshes[plan.meshes[k]]; };
+  PlacedVertices placed;
+  placed.starts = startsOf(plan.meshes.size(), [&](size_t k) { return meshOf(k).mNumVertices; });
+  placed.positions = ZeroedArray<Vec3>::allocate(placed.starts.back());
+  placed.normals = ZeroedArray<Vec3>::allocate(placed.starts.back());
+  if (placed.positions.empty() || placed.normals.empty()) return false;
+  const std::vector<int64_t> faceStarts =
+      startsOf(plan.meshes.size(), [&](size_t k) { return meshOf(k).mNumFaces; });
+  // Where each part's first triangle goes: after the triangles of the parts before it.
+  std::vector<int64_t> firstVertex(parts, 0);
+  runParts(parts, [&](int part) {
+    const int64_t from = partBegin(faceStarts.back(), parts, part);
+    const int64_t to = partBegin(faceStarts.back(), parts, part + 1);
+    placeVertices(scene, plan, placement, partBegin(placed.starts.back(), parts, part),
+                  partBegin(placed.starts.back(), parts, part + 1), placed);
+    if (part + 1 < parts)
+      firstVertex[part + 1] = 3 * trianglesIn(scene, plan, faceStarts, from, to);
+  });
+  for (int part = 1; part < parts; ++part) firstVertex[part] += firstVertex[part - 1];
+  runParts(parts, [&](int part) {
+    writeFaces(scene, plan, faceStarts, placed, partBegin(faceStarts.back(), parts, part),
+               partBegin(faceStarts.back(), parts, part + 1), firstVertex[part], g);
+  });
+  writeBatches(plan, g);
+  return true;
+}

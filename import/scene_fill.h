@@ -1,0 +1,40 @@
+// From assimp's post-processed scene to the vertex arrays: what goes where is worked out first,
+// then the arrays are written, split over several threads for a large model. The arrays come
+// out the same, bit for bit, whatever the number of parts.
+#pragma once
+
+#include <assimp/scene.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "import/model_import.h"
+#include "import/placement.h"
+#include "scene/geometry.h"
+
+// What goes where, worked out before anything is allocated.
+struct Plan {
+  std::vector<unsigned> materials;       // assimp's material indices, in order of first use
+  std::vector<int> slotOfMaterial;       // by position in `materials`
+  std::vector<unsigned> meshes;          // meshes with triangles, by slot, in file order within one
+  std::vector<int> slotOfMesh;           // by mesh index
+  std::vector<int64_t> trianglesOfMesh;  // by mesh index: the triangles it gives the scene
+  std::vector<bool> allUsable;           // by mesh index: every face a triangle the scene can hold
+  Bounds box;                            // of every corner of those triangles, as the file has it
+  int64_t triangles = 0;
+  int64_t dropped = 0;  // faces that are not triangles the scene can hold
+};
+
+// How many parts the passes over `scene` are split into: one per thread that works on them.
+int partsForScene(const aiScene& scene);
+
+// Counts the triangles, finds their box and gives each material a slot, in `parts` parts.
+Plan planScene(const aiScene& scene, const ImportOptions& options,
+               std::vector<std::string>& warnings, int parts);
+
+// Writes the triangles of `plan` into `g`, allocated for 3 x plan.triangles vertices, with
+// white colours and the batches, in `parts` parts; false when the memory for the placed
+// vertices cannot be had.
+bool fillGeometry(const aiScene& scene, const Plan& plan, const ImportOptions& options,
+                  SceneGeometry& g, int parts);
