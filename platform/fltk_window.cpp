@@ -41,10 +41,14 @@ constexpr double kShowTimeoutSeconds = 5.0;
 // 1 Shift, 2 Control, 4 Alt.
 int buttonCode(int fltkButton) {
   switch (fltkButton) {
-    case FL_LEFT_MOUSE: return 1;
-    case FL_RIGHT_MOUSE: return 2;
-    case FL_MIDDLE_MOUSE: return 4;
-    default: return 0;
+    case FL_LEFT_MOUSE:
+      return 1;
+    case FL_RIGHT_MOUSE:
+      return 2;
+    case FL_MIDDLE_MOUSE:
+      return 4;
+    default:
+      return 0;
   }
 }
 
@@ -188,9 +192,9 @@ class GlWindow : public Fl_Gl_Window {
   frmMain& owner_;
   std::string caption_;
   bool started_ = false;
-  int pressedBy_[kKeySlots] = {};  // the FLTK key that each reported-down code came from
-  std::vector<int> glxAttributes_;  // the pixel format FLTK asks GLX for, None-terminated
-  std::vector<IconImage> iconImages_;                     // the window icon in each size
+  int pressedBy_[kKeySlots] = {};      // the FLTK key that each reported-down code came from
+  std::vector<int> glxAttributes_;     // the pixel format FLTK asks GLX for, None-terminated
+  std::vector<IconImage> iconImages_;  // the window icon in each size
   std::vector<std::unique_ptr<Fl_RGB_Image>> iconViews_;  // FLTK's views of those pixels
 };
 
@@ -199,9 +203,54 @@ struct Window {
   FrameCounter frames;  // presented frames, for a watcher that asked for them
 };
 
+// The atoms FLTK interns one round trip at a time as it opens the display and maps a window.
+// Asked for here in one batch, they are in Xlib's atom cache before FLTK looks them up.
+constexpr const char* kFltkAtoms[] = {"WM_DELETE_WINDOW",
+                                      "WM_PROTOCOLS",
+                                      "_MOTIF_WM_HINTS",
+                                      "TARGETS",
+                                      "CLIPBOARD",
+                                      "TIMESTAMP",
+                                      "PRIMARY_TIMESTAMP",
+                                      "CLIPBOARD_TIMESTAMP",
+                                      "XdndAware",
+                                      "XdndSelection",
+                                      "XdndEnter",
+                                      "XdndTypeList",
+                                      "XdndPosition",
+                                      "XdndLeave",
+                                      "XdndDrop",
+                                      "XdndStatus",
+                                      "XdndActionCopy",
+                                      "XdndFinished",
+                                      "text/uri-list",
+                                      "text/plain;charset=UTF-8",
+                                      "text/plain;charset=utf-8",
+                                      "text/plain",
+                                      "TEXT",
+                                      "COMPOUND_TEXT",
+                                      "UTF8_STRING",
+                                      "image/bmp",
+                                      "image/png",
+                                      "INCR",
+                                      "_NET_WM_PID",
+                                      "_NET_WM_NAME",
+                                      "_NET_WM_ICON_NAME",
+                                      "_NET_SUPPORTING_WM_CHECK",
+                                      "_NET_WM_STATE",
+                                      "_NET_WM_STATE_FULLSCREEN",
+                                      "_NET_WM_FULLSCREEN_MONITORS",
+                                      "_NET_WORKAREA",
+                                      "_NET_WM_ICON",
+                                      "_NET_ACTIVE_WINDOW",
+                                      "WM_LOCALE_NAME"};
+
 bool openDisplay() {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
+  constexpr int kCount = static_cast<int>(std::size(kFltkAtoms));
+  Atom atoms[kCount];
+  XInternAtoms(display, const_cast<char**>(kFltkAtoms), kCount, False, atoms);
   fl_open_display(display);
   // A held key must stay down: without this, X auto-repeat sends a release before each repeat.
   Bool supported = False;
@@ -295,7 +344,9 @@ void clientSize(const Window* window, int& width, int& height) {
   height = window->gl->h();
 }
 
-bool isMinimized(const Window* window) { return window->gl->shown() && !window->gl->visible(); }
+bool isMinimized(const Window* window) {
+  return window->gl->shown() && !window->gl->visible();
+}
 
 Menu* createMenu(const char* caption) {
   auto* menu = new Menu;
@@ -303,7 +354,9 @@ Menu* createMenu(const char* caption) {
   return menu;
 }
 
-void destroyMenu(Menu* menu) { delete menu; }
+void destroyMenu(Menu* menu) {
+  delete menu;
+}
 
 MenuItem* addMenuItem(Menu* menu, const char* caption, void (*click)(frmMain&)) {
   menu->items.push_back(std::make_unique<MenuItem>());
@@ -313,9 +366,15 @@ MenuItem* addMenuItem(Menu* menu, const char* caption, void (*click)(frmMain&)) 
   return item;
 }
 
-bool isChecked(const MenuItem* item) { return item->checked; }
-void setChecked(MenuItem* item, bool checked) { item->checked = checked; }
-const char* caption(const MenuItem* item) { return item->caption.c_str(); }
+bool isChecked(const MenuItem* item) {
+  return item->checked;
+}
+void setChecked(MenuItem* item, bool checked) {
+  item->checked = checked;
+}
+const char* caption(const MenuItem* item) {
+  return item->caption.c_str();
+}
 
 namespace {
 
