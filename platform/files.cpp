@@ -7,9 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -203,6 +206,28 @@ bool replaceFile(const std::string& path, const void* data, size_t size, std::st
   setError(error, describeErrno(errno));
   ::unlink(partial.c_str());
   return false;
+}
+
+void keepNewestFiles(const std::string& folder, const std::string& suffix, size_t keep) {
+  std::vector<std::pair<timespec, std::string>> files;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() <= suffix.size() ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    const std::string path = joinPath(folder, name);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) files.push_back({st.st_mtim, path});
+  }
+  ::closedir(dir);
+  if (files.size() <= keep) return;
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+    return a.first.tv_sec != b.first.tv_sec ? a.first.tv_sec < b.first.tv_sec
+                                            : a.first.tv_nsec < b.first.tv_nsec;
+  });
+  for (size_t i = 0; i + keep < files.size(); ++i) ::unlink(files[i].second.c_str());
 }
 
 }  // namespace platform

@@ -67,4 +67,8 @@ WriteResult writeFile(const std::string& path, const void* data, size_t size, bo
 bool replaceFile(const std::string& path, const void* data, size_t size,
                  std::string* error = nullptr);
 
+// Removes the oldest regular files of `folder` whose names end in `suffix`, by modification
+// time, until at most `keep` of them are left. Anything else in the folder is left alone.
+void keepNewestFiles(const std::string& folder, const std::string& suffix, size_t keep);
+
 }  // namespace platform

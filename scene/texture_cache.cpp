@@ -105,8 +105,8 @@ uint64_t textureCacheKey(const std::string& driver, const TextureImage& image) {
 
 std::string textureCacheFileName(uint64_t key) {
   char name[32];
-  std::snprintf(name, sizeof name, "%016llx.tex", static_cast<unsigned long long>(key));
-  return name;
+  std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(key));
+  return name + std::string(kTextureCacheSuffix);
 }
 
 std::vector<uint8_t> encodeCompressedTexture(uint64_t key, const CompressedTexture& texture) {

@@ -39,7 +39,8 @@ size_t compressedLevelBytes(uint32_t internalFormat, int32_t width, int32_t heig
 // version strings, and GLU's): every byte of both goes into it.
 uint64_t textureCacheKey(const std::string& driver, const TextureImage& image);
 
-// The file a key is kept in, inside the cache folder.
+// The file a key is kept in, inside the cache folder: hex digits and kTextureCacheSuffix.
+inline constexpr const char* kTextureCacheSuffix = ".tex";
 std::string textureCacheFileName(uint64_t key);
 
 // The file's bytes for a texture made under `key`.

@@ -16,6 +16,8 @@ namespace {
 
 // A kept chain is never larger than this; a larger file is not one of ours.
 constexpr int64_t kMaxCacheFileBytes = int64_t{1} << 28;
+// The cache holds the textures of the last scenes and models opened, not of every one ever.
+constexpr size_t kKeptTextures = 512;
 
 std::string failureLine(const std::string& filename, const std::string& why) {
   return "LoadTextureTGA(" + filename + "): " + why;
@@ -86,8 +88,9 @@ void keep(const TextureCache& cache, uint64_t key) {
   const std::vector<uint8_t> bytes = encodeCompressedTexture(key, texture);
   std::string error;
   if (!platform::makeFolders(cache.folder, error)) return;
-  platform::replaceFile(platform::joinPath(cache.folder, textureCacheFileName(key)), bytes.data(),
-                        bytes.size());
+  if (platform::replaceFile(platform::joinPath(cache.folder, textureCacheFileName(key)),
+                            bytes.data(), bytes.size()))
+    platform::keepNewestFiles(cache.folder, kTextureCacheSuffix, kKeptTextures);
 }
 
 // Uploads the levels kept under `key` into the bound texture; false when there are none.

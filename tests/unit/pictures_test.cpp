@@ -1,8 +1,10 @@
 // Screenshot names, the pictures folder from the user-dirs file, new-file writes and PNGs.
 #include "app/pictures.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -265,4 +267,25 @@ TEST(Png, NewPicturesInOneSecondGetSuffixesAndNeverOverwrite) {
   EXPECT_EQ(failure, "cannot write " + dir.file("gone/x.png") + ": No such file or directory");
   EXPECT_TRUE(savePicture(gradient(2, 2), first, failure)) << "an output file is replaced";
   EXPECT_EQ(loadPng(first).width, 2);
+}
+
+TEST(KeepNewestFiles, RemovesTheOldestOfItsKindAndNothingElse) {
+  TempDir dir;
+  // Five files of the kind, a minute apart, k0 the oldest.
+  for (int i = 0; i < 5; ++i) {
+    const std::string name = "k" + std::to_string(i) + ".tex";
+    dir.write(name, std::vector<uint8_t>{static_cast<uint8_t>(i)});
+    const timespec times[2] = {{1'000'000 + 60 * i, 0}, {1'000'000 + 60 * i, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.file(name).c_str(), times, 0), 0);
+  }
+  dir.write("notes.txt", std::vector<uint8_t>{1});
+  ASSERT_EQ(mkdir(dir.file("folder.tex").c_str(), 0755), 0);
+  platform::keepNewestFiles(dir.path(), ".tex", 2);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(platform::fileExists(dir.file("k" + std::to_string(i) + ".tex")), i >= 3) << i;
+  EXPECT_TRUE(platform::fileExists(dir.file("notes.txt")));
+  EXPECT_TRUE(platform::fileExists(dir.file("folder.tex")));
+  platform::keepNewestFiles(dir.path(), ".tex", 2);
+  EXPECT_TRUE(platform::fileExists(dir.file("k3.tex")))
+      << "a folder within the bound is kept whole";
 }
