@@ -3,10 +3,11 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/cores.h"
+
 int partsForTriangles(int64_t triangles) {
   if (triangles < kMinParallelTriangles) return 1;
-  const int hardware = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(hardware, 1, kMaxParts);
+  return std::clamp(platform::usableCores(), 1, kMaxParts);
 }
 
 void runParts(int parts, const std::function<void(int part)>& work) {

@@ -13,7 +13,7 @@ inline constexpr int64_t kMinParallelTriangles = 100'000;
 inline constexpr int kMaxParts = 8;
 
 // How many parts an import of `triangles` is split into: 1 for a small model, else one per
-// hardware thread, at most kMaxParts.
+// core the process may run on, at most kMaxParts.
 int partsForTriangles(int64_t triangles);
 
 // Start of part `part` of `parts` over [0, count); part `parts` starts at `count`.

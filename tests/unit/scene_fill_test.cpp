@@ -4,14 +4,17 @@
 #include "import/scene_fill.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 
 #include "import/parallel_parts.h"
+#include "platform/cores.h"
 
 namespace {
 
@@ -188,6 +191,22 @@ TEST(SceneFill, PartsCoverTheirRangeAndSmallModelsStayOnOneThread) {
   EXPECT_EQ(partsForTriangles(kMinParallelTriangles - 1), 1);
   EXPECT_GE(partsForTriangles(kMinParallelTriangles), 1);
   EXPECT_LE(partsForTriangles(int64_t{1} << 40), kMaxParts);
+}
+
+TEST(SceneFill, PartsFollowTheCoresThisThreadMayRunOn) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(platform::usableCores(),
+            std::min<int>(CPU_COUNT(&all), std::thread::hardware_concurrency()));
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(platform::usableCores(), 1);
+  EXPECT_EQ(partsForTriangles(int64_t{1} << 30), 1);
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
 }
 
 TEST(SceneFill, PiecesOfListsLaidEndToEnd) {
