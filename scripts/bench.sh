@@ -365,7 +365,11 @@ read and the parse add the few per cent of the ratio.
   assimp's \`ReadFile\` of the same file with the same post-processing steps and the release of
   its scene, back to back, best of five. The import also writes 56 bytes a vertex of fresh
   arrays (three vertices a triangle) and builds the batches; for the GLB, whose read is little
-  more than a copy, zeroing those fresh pages is most of the difference.
+  more than a copy, faulting in and zeroing those fresh pages is most of the difference. From
+  100k triangles on, the conversion splits its passes (the count and the box, the placement
+  of the unique vertices, the triangles) into one part per core the process may run on, at
+  most 8, each done by a thread of its own, so the kernel faults the pages in on several cores
+  at once; the parts are joined in order and the arrays come out as one thread writes them.
 - **import_memory_vs_needed**: in a fresh process, the peak resident memory one import adds
   against assimp's scene (its vertices, attributes and faces) plus the scene's arrays.
 - **model_first_frame_vs_import_plus_default**: \`bench_model_first_frame\` starts the viewer
