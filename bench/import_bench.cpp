@@ -1,7 +1,7 @@
 // Model import against assimp's own read of the same file: a grid of about 1M triangles written
 // as OBJ and as binary glTF, read back to back with ReadFile (the same post-processing the
-// importer asks for) and with importModel; peak memory of each import in a fresh process
-// against what assimp's scene and the output arrays hold.
+// importer asks for) and with importModel, which reads in a child process; peak memory of
+// each import in a fresh process against what assimp's scene and the output arrays hold.
 //
 //   bench_import FOLDER [TRIANGLES]   writes the models into FOLDER once, prints the figures
 //   bench_import --peak MODEL         prints the peak bytes one import adds
@@ -148,8 +148,7 @@ double readSeconds(const std::string& path, int64_t* sceneBytes) {
     Assimp::Importer importer;
     std::vector<std::string> warnings;
     std::string error;
-    const aiScene* scene = readWithAssimp(
-        importer, path, defaultReadBudget(platform::fileLength(path)), warnings, error);
+    const aiScene* scene = readWithAssimp(importer, path, warnings, error);
     if (!scene) std::fprintf(stderr, "bench_import: %s: %s\n", path.c_str(), error.c_str());
     if (scene && sceneBytes) *sceneBytes = assimpSceneBytes(*scene);
   }
@@ -171,13 +170,18 @@ int64_t residentBytes() {
   return resident * sysconf(_SC_PAGESIZE);
 }
 
-// Peak resident memory an import adds to this process; run by --peak in a fresh one.
+// Peak resident memory an import adds, run by --peak in a fresh process: what this process
+// gained, and the importing child's peak less the pages it shared with this one at the fork.
+// The arrays count once: the child wrote them, and this process has not touched them.
 int64_t importPeakHere(const std::string& path) {
   const int64_t before = residentBytes();
   const ImportResult r = importModel(path, {});
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return r.ok ? usage.ru_maxrss * int64_t{1024} - before : -1;
+  rusage self{}, child{};
+  getrusage(RUSAGE_SELF, &self);
+  getrusage(RUSAGE_CHILDREN, &child);
+  const int64_t own = self.ru_maxrss * int64_t{1024} - before;
+  const int64_t importer = child.ru_maxrss * int64_t{1024} - before;
+  return r.ok ? own + std::max<int64_t>(importer, 0) : -1;
 }
 
 // The same in a fresh process of this program, so no earlier import's heap is reused.

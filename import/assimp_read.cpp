@@ -96,33 +96,23 @@ std::string brokenFaces(const aiScene& scene) {
   return {};
 }
 
-const aiScene* read(Assimp::Importer& importer, const std::string& path, uint64_t budget,
+const aiScene* read(Assimp::Importer& importer, const std::string& path,
                     std::vector<std::string>& warnings, std::string& error) {
   LogCapture capture(warnings);
   configure(importer);
-  const aiScene* scene = nullptr;
-  bool capped = false;
-  {
-    const platform::MemoryCap cap(budget);
-    capped = cap.active();
-    // Read, check the faces, then post-process: assimp's steps assert on faces they cannot take.
-    scene = importer.ReadFile(path, 0);
-    const std::string broken = scene ? brokenFaces(*scene) : std::string();
-    if (!broken.empty()) {
-      error = broken;
-      return nullptr;
-    }
-    if (scene) scene = importer.ApplyPostProcessing(kImportSteps);
+  // Read, check the faces, then post-process: assimp's steps assert on faces they cannot take.
+  const aiScene* scene = importer.ReadFile(path, 0);
+  const std::string broken = scene ? brokenFaces(*scene) : std::string();
+  if (!broken.empty()) {
+    error = broken;
+    return nullptr;
   }
+  if (scene) scene = importer.ApplyPostProcessing(kImportSteps);
   if (!scene) {
     error = importer.GetErrorString();
     if (error.empty()) error = "assimp cannot read it";
     // The error that stopped the read is the failure, not a warning as well.
     warnings.erase(std::remove(warnings.begin(), warnings.end(), error), warnings.end());
-    if (capped && error.find("bad_alloc") != std::string::npos)
-      error = "reading it takes more than the " +
-              std::to_string((budget + (uint64_t{1} << 20) - 1) >> 20) +
-              " MiB an import of this file may use";
   }
   return scene;
 }
@@ -138,14 +128,14 @@ uint64_t defaultReadBudget(uint64_t bytes) {
   return half > 0 ? std::min(want, half) : want;
 }
 
-const aiScene* readWithAssimp(Assimp::Importer& importer, const std::string& path, uint64_t budget,
+const aiScene* readWithAssimp(Assimp::Importer& importer, const std::string& path,
                               std::vector<std::string>& warnings, std::string& error) {
-  return read(importer, path, budget, warnings, error);
+  return read(importer, path, warnings, error);
 }
 
 const aiScene* readWithAssimp(Assimp::Importer& importer, const uint8_t* data, size_t size,
-                              const std::string& name, uint64_t budget,
-                              std::vector<std::string>& warnings, std::string& error) {
+                              const std::string& name, std::vector<std::string>& warnings,
+                              std::string& error) {
   importer.SetIOHandler(new OneBufferSystem(data, size, name));
-  return read(importer, name, budget, warnings, error);
+  return read(importer, name, warnings, error);
 }

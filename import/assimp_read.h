@@ -15,15 +15,14 @@
 extern const unsigned kImportSteps;
 
 // Reads `path` with the post-processing above; nullptr with assimp's reason in `error`. The
-// scene lives as long as `importer`. Warnings assimp logs are appended to `warnings`. While it
-// reads, assimp may take at most `budget` bytes more memory (0: no bound).
-const aiScene* readWithAssimp(Assimp::Importer& importer, const std::string& path, uint64_t budget,
+// scene lives as long as `importer`. Warnings assimp logs are appended to `warnings`.
+const aiScene* readWithAssimp(Assimp::Importer& importer, const std::string& path,
                               std::vector<std::string>& warnings, std::string& error);
 
 // The same for a model in memory, named `name`; no other file can be opened.
 const aiScene* readWithAssimp(Assimp::Importer& importer, const uint8_t* data, size_t size,
-                              const std::string& name, uint64_t budget,
-                              std::vector<std::string>& warnings, std::string& error);
+                              const std::string& name, std::vector<std::string>& warnings,
+                              std::string& error);
 
 // What an import of a file of `bytes` may take while assimp reads it: 1 GiB and 64 times the
 // file, at most half the machine's memory.

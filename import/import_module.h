@@ -8,7 +8,7 @@
 inline constexpr const char* kImportModuleFile = "texcoord-import.so";
 
 // Raised whenever ImportResult or ImportOptions change shape, so an old module is refused.
-inline constexpr int kImportModuleAbi = 1;
+inline constexpr int kImportModuleAbi = 2;
 
 // The module's entry points, by name.
 inline constexpr const char* kImportAbiSymbol = "texcoordImportAbi";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <span>
 
 #include "import/assimp_read.h"
 #include "import/assimp_traps.h"
@@ -38,7 +39,8 @@ void makeSlotImages(const aiScene& scene, const Plan& plan, const std::string& m
 }
 
 ImportResult convert(const aiScene* scene, const std::string& model, const std::string& folder,
-                     const ImportOptions& options, ImportResult out) {
+                     const ImportOptions& options, const SceneAllocator& allocate,
+                     ImportResult out) {
   const int parts = partsForScene(*scene);
   Plan plan = planScene(*scene, options, out.warnings, parts);
   if (plan.triangles == 0) {
@@ -55,7 +57,7 @@ ImportResult convert(const aiScene* scene, const std::string& model, const std::
     out.error = model + ": too large for a scene: " + tooLarge;
     return out;
   }
-  out.geometry = allocateScene(static_cast<int32_t>(vertices));
+  out.geometry = allocate(static_cast<int32_t>(vertices));
   if (out.geometry.vertexCount == 0 || !fillGeometry(*scene, plan, options, out.geometry, parts)) {
     out.geometry = SceneGeometry{};
     out.error = model + ": out of memory for " + std::to_string(vertices) + " vertices";
@@ -73,20 +75,30 @@ bool namedOff(const std::string& name) {
   return extension == ".off";
 }
 
-// Why the model at `path` (of `length` bytes) must not reach assimp; empty when it may.
+// Why the model of `length` bytes named `name`, which starts with `head`, must not reach assimp;
+// empty when it may. `whole` gives all of its bytes, for the checks that read them all.
+std::string modelTrap(const std::string& name, const uint8_t* head, size_t headBytes,
+                      int64_t length, const std::function<std::span<const uint8_t>()>& whole) {
+  if (length == 0) return "empty file";
+  headBytes = std::min(headBytes, kTrapSniffBytes);
+  const std::string claim = headerTrap(head, headBytes, length);
+  const bool collada = looksLikeCollada(head, headBytes);
+  const bool off = looksLikeOff(head, headBytes) || namedOff(name);
+  if (!claim.empty() || (!collada && !off)) return claim;
+  const std::span<const uint8_t> all = whole();
+  return collada ? colladaTrap(all.data(), all.size()) : offTrap(all.data(), all.size());
+}
+
+// The same for a file on disk, read as far as the checks need.
 std::string fileTrap(const std::string& path, int64_t length) {
   std::vector<uint8_t> bytes(static_cast<size_t>(std::min<int64_t>(length, kTrapSniffBytes)));
   const int64_t head = platform::readBlock(path, bytes.data(), bytes.size());
   if (head < 0) return {};
-  const std::string claim = headerTrap(bytes.data(), static_cast<size_t>(head), length);
-  const bool collada = looksLikeCollada(bytes.data(), static_cast<size_t>(head));
-  const bool off = looksLikeOff(bytes.data(), static_cast<size_t>(head)) || namedOff(path);
-  if (!claim.empty() || (!collada && !off)) return claim;
-  bytes.resize(static_cast<size_t>(length));
-  const int64_t got = platform::readBlock(path, bytes.data(), bytes.size());
-  if (got < 0) return {};
-  return collada ? colladaTrap(bytes.data(), static_cast<size_t>(got))
-                 : offTrap(bytes.data(), static_cast<size_t>(got));
+  return modelTrap(path, bytes.data(), static_cast<size_t>(head), length, [&] {
+    bytes.resize(static_cast<size_t>(length));
+    const int64_t got = platform::readBlock(path, bytes.data(), bytes.size());
+    return std::span<const uint8_t>(bytes.data(), got < 0 ? 0 : static_cast<size_t>(got));
+  });
 }
 
 // assimp's own warnings, each naming the model.
@@ -96,12 +108,12 @@ void nameWarnings(const std::string& model, std::vector<std::string>& warnings) 
 
 }  // namespace
 
-ImportResult importModel(const std::string& path, const ImportOptions& options) {
+ImportResult importModelHere(const std::string& path, const ImportOptions& options,
+                             const SceneAllocator& allocate) {
   ImportResult out;
   const int64_t length = platform::fileLength(path);
   if (length < 0) {
-    out.error =
-        path + ": " + (length == platform::kNotAFile ? "not a regular file" : "no such file");
+    out.error = path + ": " + modelFileProblem(length);
     return out;
   }
   const std::string trap = fileTrap(path, length);
@@ -111,40 +123,37 @@ ImportResult importModel(const std::string& path, const ImportOptions& options) 
   }
   Assimp::Importer importer;
   std::string why;
-  const uint64_t budget = options.readBudget ? options.readBudget : defaultReadBudget(length);
-  const aiScene* scene = readWithAssimp(importer, path, budget, out.warnings, why);
+  const aiScene* scene = readWithAssimp(importer, path, out.warnings, why);
   nameWarnings(path, out.warnings);
   if (!scene) {
     out.error = path + ": " + why;
     return out;
   }
   const std::string folder = std::filesystem::path(path).parent_path().string();
-  return convert(scene, path, folder.empty() ? "." : folder, options, std::move(out));
+  return convert(scene, path, folder.empty() ? "." : folder, options, allocate, std::move(out));
 }
 
-ImportResult importModelFromMemory(const uint8_t* data, size_t size, const std::string& name,
-                                   const ImportOptions& options) {
+ImportResult importModelFromMemoryHere(const uint8_t* data, size_t size, const std::string& name,
+                                       const ImportOptions& options,
+                                       const SceneAllocator& allocate) {
   ImportResult out;
-  if (size == 0) {
-    out.error = name + ": empty file";
-    return out;
-  }
-  out.error = headerTrap(data, size, static_cast<int64_t>(size));
-  if (out.error.empty() && looksLikeCollada(data, size)) out.error = colladaTrap(data, size);
-  if (out.error.empty() && (looksLikeOff(data, size) || namedOff(name)))
-    out.error = offTrap(data, size);
-  if (!out.error.empty()) {
-    out.error = name + ": " + out.error;
+  const std::string trap = modelTrap(name, data, size, static_cast<int64_t>(size),
+                                     [&] { return std::span<const uint8_t>(data, size); });
+  if (!trap.empty()) {
+    out.error = name + ": " + trap;
     return out;
   }
   Assimp::Importer importer;
   std::string why;
-  const uint64_t budget = options.readBudget ? options.readBudget : defaultReadBudget(size);
-  const aiScene* scene = readWithAssimp(importer, data, size, name, budget, out.warnings, why);
+  const aiScene* scene = readWithAssimp(importer, data, size, name, out.warnings, why);
   nameWarnings(name, out.warnings);
   if (!scene) {
     out.error = name + ": " + why;
     return out;
   }
-  return convert(scene, name, "", options, std::move(out));
+  return convert(scene, name, "", options, allocate, std::move(out));
+}
+
+std::string modelFileProblem(int64_t length) {
+  return length == platform::kNotAFile ? "not a regular file" : "no such file";
 }

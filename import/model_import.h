@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,9 @@ struct ImportOptions {
   // its front (+Z) towards it; false keeps the file's coordinates (after the up axis).
   bool fit = true;
   std::vector<SlotRule> rules;  // --slot: named materials into chosen slots
-  // Memory assimp may take while it reads, beyond what the process holds: a broken file must
-  // fail rather than take the machine. 0: 1 GiB and 64 times the file, at most half the
-  // machine's memory.
+  // Memory the importing process may map beyond what it holds at its start, besides the scene's
+  // arrays: a broken file must fail rather than take the machine. 0: 1 GiB and 64 times the
+  // file, at most half the machine's memory.
   uint64_t readBudget = 0;
 };
 
@@ -45,12 +46,29 @@ struct ImportResult {
   std::vector<std::string> warnings;  // one line each, naming the file
 };
 
-// Reads the model at `path` with the images it names beside it (or inside it). One import at
-// a time: assimp's logger, which the warnings come from, is one per process.
+// Reads the model at `path` with the images it names beside it (or inside it), in a child
+// process of its own under limits of memory and time: a fault in assimp ends the child, and
+// the result says how ("FILE: the importer crashed (signal 11, Segmentation fault)"). One
+// import at a time.
 ImportResult importModel(const std::string& path, const ImportOptions& options);
 
-// Reads a model held in memory; `name` gives the format by its extension ("x.glb") and names
-// the input in messages. Files the model refers to are not read: their images count as missing.
+// Reads a model held in memory, the same way; `name` gives the format by its extension
+// ("x.glb") and names the input in messages. Files the model refers to are not read: their
+// images count as missing.
 ImportResult importModelFromMemory(const uint8_t* data, size_t size, const std::string& name,
                                    const ImportOptions& options);
 
+// Makes the zeroed arrays of a scene of N vertices (an empty scene when it cannot).
+using SceneAllocator = std::function<SceneGeometry(int32_t vertexCount)>;
+
+// The two imports above in this process, with the arrays from `allocate`: what the child runs,
+// and what the fuzz target calls so that the sanitizers see assimp's faults. One at a time:
+// assimp's logger, which the warnings come from, is one per process.
+ImportResult importModelHere(const std::string& path, const ImportOptions& options,
+                             const SceneAllocator& allocate = allocateScene);
+ImportResult importModelFromMemoryHere(const uint8_t* data, size_t size, const std::string& name,
+                                       const ImportOptions& options,
+                                       const SceneAllocator& allocate = allocateScene);
+
+// Why a model file whose length reads `length` (below 0) cannot be imported.
+std::string modelFileProblem(int64_t length);

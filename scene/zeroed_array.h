@@ -20,6 +20,17 @@ class ZeroedArray {
     return a;
   }
 
+  // Takes over `count` elements at `data` that `release(data, bytes)` gives back, such as a
+  // mapped region; on a null `data` the array stays empty.
+  using Release = void (*)(void* data, size_t bytes);
+  static ZeroedArray adopt(T* data, size_t count, Release release) {
+    ZeroedArray a;
+    if (!data || count == 0) return a;
+    a.data_ = std::unique_ptr<T[], Free>(data, Free{release, count * sizeof(T)});
+    a.size_ = count;
+    return a;
+  }
+
   T* data() { return data_.get(); }
   const T* data() const { return data_.get(); }
   size_t size() const { return size_; }
@@ -29,8 +40,16 @@ class ZeroedArray {
   const T& operator[](size_t i) const { return data_[i]; }
 
  private:
+  // calloc's memory unless the array adopted a region with a release of its own.
   struct Free {
-    void operator()(T* p) const { std::free(p); }
+    Release release = nullptr;
+    size_t bytes = 0;
+    void operator()(T* p) const {
+      if (release)
+        release(p, bytes);
+      else
+        std::free(p);
+    }
   };
   std::unique_ptr<T[], Free> data_;
   size_t size_ = 0;

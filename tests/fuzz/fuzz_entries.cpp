@@ -235,7 +235,7 @@ std::string fuzzModel(const uint8_t* data, size_t size) {
   if (size == 0) return {};
   constexpr size_t kNames = sizeof kModelNames / sizeof kModelNames[0];
   const std::string name = kModelNames[data[0] % kNames];
-  const ImportResult r = importModelFromMemory(data + 1, size - 1, name, {});
+  const ImportResult r = importModelFromMemoryHere(data + 1, size - 1, name, {});
   if (!r.ok) return checkFailedImport(r, name);
   const std::string geometry = checkImportedGeometry(r.geometry);
   return geometry.empty() ? checkSlotImages(r) : geometry;

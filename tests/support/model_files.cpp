@@ -168,3 +168,46 @@ bool warned(const ImportResult& scene, const std::string& part) {
   return std::any_of(scene.warnings.begin(), scene.warnings.end(),
                      [&](const std::string& w) { return contains(w, part); });
 }
+
+namespace {
+
+template <class T>
+bool sameBytes(const ZeroedArray<T>& a, const ZeroedArray<T>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.bytes()) == 0);
+}
+
+std::string imageDifference(const SlotImage& a, const SlotImage& b) {
+  const TextureImage &x = a.image, &y = b.image;
+  if (a.slot != b.slot) return "slots " + std::to_string(a.slot) + " and " + std::to_string(b.slot);
+  if (x.width != y.width || x.height != y.height || x.bytesPerPixel != y.bytesPerPixel ||
+      x.pixelFormat != y.pixelFormat || x.internalFormat != y.internalFormat ||
+      !sameBytes(x.pixels, y.pixels))
+    return "the image of slot " + std::to_string(a.slot);
+  if (a.materials != b.materials || a.source != b.source)
+    return "the materials or source of slot " + std::to_string(a.slot);
+  return {};
+}
+
+}  // namespace
+
+std::string resultDifference(const ImportResult& a, const ImportResult& b) {
+  if (a.ok != b.ok || a.error != b.error) return "outcome: '" + a.error + "' and '" + b.error + "'";
+  if (a.warnings != b.warnings) return "warnings";
+  const SceneGeometry &g = a.geometry, &h = b.geometry;
+  if (g.vertexCount != h.vertexCount || g.batchCount != h.batchCount)
+    return "vertex or batch count";
+  if (!sameBytes(g.vertices, h.vertices) || !sameBytes(g.normals, h.normals) ||
+      !sameBytes(g.colors, h.colors) || !sameBytes(g.texCoords, h.texCoords) ||
+      !sameBytes(g.textureIds, h.textureIds))
+    return "vertex arrays";
+  const size_t used = static_cast<size_t>(g.batchCount + 1) * sizeof(DrawBatch);
+  if (g.batches.size() != h.batches.size() ||
+      (g.batches.size() && std::memcmp(g.batches.data(), h.batches.data(), used) != 0))
+    return "batch table";
+  if (a.images.size() != b.images.size()) return "number of slot images";
+  for (size_t i = 0; i < a.images.size(); ++i) {
+    const std::string d = imageDifference(a.images[i], b.images[i]);
+    if (!d.empty()) return d;
+  }
+  return {};
+}

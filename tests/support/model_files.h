@@ -46,3 +46,7 @@ const SlotImage* findSlot(const ImportResult& scene, int slot);
 bool contains(const std::string& text, const std::string& part);
 // Whether any warning holds `part`.
 bool warned(const ImportResult& scene, const std::string& part);
+
+// The first way two import results differ (outcome, error, warnings, every array byte for
+// byte, the batch table, slot images); empty when they are the same.
+std::string resultDifference(const ImportResult& a, const ImportResult& b);

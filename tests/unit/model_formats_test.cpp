@@ -136,6 +136,8 @@ TEST(ModelFormats, CubeComesBackFromEveryFormatFamily) {
     keep.fit = false;
     const ImportResult s = importModel(dir.file(f.file), keep);
     ASSERT_TRUE(s.ok) << f.exporter << ": " << s.error;
+    // The import in a child gives what the import in this process gives, byte for byte.
+    EXPECT_EQ(resultDifference(s, importModelHere(dir.file(f.file), keep)), "") << f.exporter;
     const std::vector<TriangleKey> got = sceneTriangles(s.geometry);
     const std::vector<TriangleKey> want = expectedCube(f.uvs, f.materials);
     EXPECT_TRUE(got == want) << f.exporter << ": other triangles came back:\n"
@@ -181,6 +183,7 @@ TEST(ModelFormats, EmbeddedImagesComeBackFromGlbAndFbx) {
         << f.exporter << ": " << exporter.GetErrorString();
     const ImportResult s = importModel(dir.file(f.file), {});
     ASSERT_TRUE(s.ok) << f.exporter << ": " << s.error;
+    EXPECT_EQ(resultDifference(s, importModelHere(dir.file(f.file), {})), "") << f.exporter;
     ASSERT_FALSE(s.images.empty()) << f.exporter;
     EXPECT_TRUE(s.images[0].source.find("embedded") != std::string::npos)
         << f.exporter << ": " << s.images[0].source;

@@ -530,8 +530,7 @@ TEST(ModelImport, AReadNeedingMoreThanItsBudgetFailsWithTheReason) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer needs the address space a budget would bound";
 #endif
-  // About 200k triangles: tens of MiB of assimp's scene, well beyond a budget of 256 KiB and
-  // beyond what earlier tests left free in this process's heap (the bound is on new mappings).
+  // About 200k triangles: tens of MiB of assimp's scene, well beyond a budget of 256 KiB.
   constexpr int kVertices = 200000;
   std::string obj;
   for (int i = 0; i < kVertices; ++i) obj += "v " + std::to_string(i) + " 0 0\n";
@@ -544,8 +543,8 @@ TEST(ModelImport, AReadNeedingMoreThanItsBudgetFailsWithTheReason) {
   tight.readBudget = uint64_t{256} << 10;
   const ImportResult s = importModel(dir.file("big.obj"), tight);
   EXPECT_FALSE(s.ok);
-  EXPECT_TRUE(contains(s.error, "MiB an import of this file may use")) << s.error;
-  // The bound ends with the read: the same file imports with the default budget.
+  EXPECT_EQ(s.error, dir.file("big.obj") + ": the importer ran out of its 1 MiB");
+  // The bound is the child's: this process imports the same file with the default budget.
   EXPECT_TRUE(importModel(dir.file("big.obj"), {}).ok);
 }
 

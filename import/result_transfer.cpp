@@ -1,0 +1,282 @@
+#include "import/result_transfer.h"
+
+#include <cstring>
+
+namespace {
+
+// "texcoord" and the layout's version: a file that does not start with it holds no result.
+constexpr uint64_t kResultMagic = 0x74786364'00000001;
+
+struct SharedResultHeader {
+  uint64_t magic = 0;
+  int32_t vertexCount = 0;
+  int32_t batchCount = 0;
+  uint64_t fieldsOffset = 0;
+  uint64_t fieldsBytes = 0;
+};
+
+uint64_t roundUp(uint64_t bytes, uint64_t page) {
+  return (bytes + page - 1) / page * page;
+}
+
+// The fields, written in order.
+class FieldWriter {
+ public:
+  void u32(uint32_t v) { raw(&v, sizeof v); }
+  void i32(int32_t v) { raw(&v, sizeof v); }
+  void text(const std::string& s) {
+    u32(static_cast<uint32_t>(s.size()));
+    raw(s.data(), s.size());
+  }
+  void raw(const void* data, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    bytes.insert(bytes.end(), p, p + size);
+  }
+  std::vector<uint8_t> bytes;
+};
+
+// The fields read back: every read is checked against the bytes that are left; the first
+// failure sticks.
+class FieldReader {
+ public:
+  FieldReader(const uint8_t* data, size_t size) : p_(data), left_(size) {}
+  bool raw(void* out, size_t size) {
+    if (!ok || size > left_) return ok = false;
+    std::memcpy(out, p_, size);
+    p_ += size;
+    left_ -= size;
+    return true;
+  }
+  uint32_t u32() {
+    uint32_t v = 0;
+    raw(&v, sizeof v);
+    return v;
+  }
+  int32_t i32() {
+    int32_t v = 0;
+    raw(&v, sizeof v);
+    return v;
+  }
+  std::string text() {
+    const uint32_t size = u32();
+    if (!ok || size > left_) {
+      ok = false;
+      return {};
+    }
+    std::string s(reinterpret_cast<const char*>(p_), size);
+    p_ += size;
+    left_ -= size;
+    return s;
+  }
+  // A count of items of at least `itemBytes` each that the bytes left can hold.
+  uint32_t count(size_t itemBytes) {
+    const uint32_t n = u32();
+    if (ok && n > left_ / itemBytes) ok = false;
+    return ok ? n : 0;
+  }
+  size_t left() const { return left_; }
+  bool ok = true;
+
+ private:
+  const uint8_t* p_;
+  size_t left_;
+};
+
+void writeImage(FieldWriter& w, const SlotImage& s) {
+  const TextureImage& t = s.image;
+  w.i32(s.slot);
+  w.i32(t.width);
+  w.i32(t.height);
+  w.i32(t.bytesPerPixel);
+  w.u32(t.pixelFormat);
+  w.u32(t.internalFormat);
+  w.u32(static_cast<uint32_t>(t.pixels.size()));
+  w.raw(t.pixels.data(), t.pixels.size());
+  w.u32(static_cast<uint32_t>(s.materials.size()));
+  for (const std::string& m : s.materials) w.text(m);
+  w.text(s.source);
+}
+
+// Why the image is not one the viewer can upload; empty when it is.
+std::string imageProblem(const TextureImage& t, uint32_t pixelBytes) {
+  if (t.width <= 0 || t.height <= 0 || t.width > kMaxTextureSide || t.height > kMaxTextureSide)
+    return "an image of " + std::to_string(t.width) + " x " + std::to_string(t.height);
+  const bool bgr = t.bytesPerPixel == 3 && t.pixelFormat == kFormatBgr &&
+                   t.internalFormat == kFormatCompressedRgb;
+  const bool bgra = t.bytesPerPixel == 4 && t.pixelFormat == kFormatBgra &&
+                    t.internalFormat == kFormatCompressedRgba;
+  if (!bgr && !bgra) return "an image of an unknown pixel format";
+  if (pixelBytes != static_cast<uint64_t>(t.width) * t.height * t.bytesPerPixel)
+    return "an image whose pixels do not match its size";
+  return {};
+}
+
+std::string readImage(FieldReader& r, int32_t lastSlot, SlotImage& s) {
+  TextureImage& t = s.image;
+  s.slot = r.i32();
+  t.width = r.i32();
+  t.height = r.i32();
+  t.bytesPerPixel = r.i32();
+  t.pixelFormat = r.u32();
+  t.internalFormat = r.u32();
+  const uint32_t pixelBytes = r.u32();
+  if (!r.ok) return "cut short";
+  if (s.slot <= lastSlot || s.slot >= kTextureSlots) return "slots out of order";
+  const std::string problem = imageProblem(t, pixelBytes);
+  if (!problem.empty()) return problem;
+  if (pixelBytes > r.left()) return "cut short";
+  t.pixels = ZeroedArray<uint8_t>::allocate(pixelBytes);
+  if (t.pixels.empty()) return "no memory for an image";
+  r.raw(t.pixels.data(), pixelBytes);
+  const uint32_t materials = r.count(4);
+  for (uint32_t i = 0; i < materials; ++i) s.materials.push_back(r.text());
+  s.source = r.text();
+  return r.ok ? std::string() : "cut short";
+}
+
+ImportResult malformed(const std::string& name, const std::string& why) {
+  ImportResult out;
+  out.error = name + ": the importer gave a malformed result (" + why + ")";
+  return out;
+}
+
+// The arrays the child wrote, mapped here; an empty scene when one cannot be mapped.
+SceneGeometry mapArrays(const platform::SharedFile& file, int32_t n, bool writable) {
+  const SharedSceneLayout at = sharedSceneLayout(n, platform::pageBytes());
+  void* p[kSceneArrays] = {};
+  bool mapped = true;
+  for (int a = 0; a < kSceneArrays; ++a) {
+    p[a] = file.map(at.offset[a], at.bytes[a], writable);
+    mapped = mapped && p[a];
+  }
+  SceneGeometry g;
+  const size_t count = static_cast<size_t>(n);
+  const auto release = platform::unmapShared;
+  g.vertices = ZeroedArray<Vec3>::adopt(static_cast<Vec3*>(p[0]), count, release);
+  g.normals = ZeroedArray<Vec3>::adopt(static_cast<Vec3*>(p[1]), count, release);
+  g.colors = ZeroedArray<Color4>::adopt(static_cast<Color4*>(p[2]), count, release);
+  g.texCoords = ZeroedArray<Vec3>::adopt(static_cast<Vec3*>(p[3]), count, release);
+  g.textureIds = ZeroedArray<int32_t>::adopt(static_cast<int32_t*>(p[4]), count, release);
+  g.batches =
+      ZeroedArray<DrawBatch>::adopt(static_cast<DrawBatch*>(p[5]), batchCapacity(n), release);
+  if (!mapped) return SceneGeometry{};
+  g.vertexCount = n;
+  return g;
+}
+
+}  // namespace
+
+SharedSceneLayout sharedSceneLayout(int32_t vertexCount, size_t pageBytes) {
+  SharedSceneLayout layout;
+  const uint64_t n = vertexCount > 0 ? static_cast<uint64_t>(vertexCount) : 0;
+  const uint64_t bytes[kSceneArrays] = {
+      n * sizeof(Vec3), n * sizeof(Vec3),    n * sizeof(Color4),
+      n * sizeof(Vec3), n * sizeof(int32_t), batchCapacity(vertexCount) * sizeof(DrawBatch)};
+  uint64_t at = pageBytes;  // the header's page
+  for (int a = 0; a < kSceneArrays; ++a) {
+    layout.offset[a] = at;
+    layout.bytes[a] = bytes[a];
+    at = roundUp(at + bytes[a], pageBytes);
+  }
+  layout.end = at;
+  return layout;
+}
+
+SceneGeometry mapSceneArrays(platform::SharedFile& file, int32_t vertexCount) {
+  if (vertexCount <= 0) return SceneGeometry{};
+  const SharedSceneLayout at = sharedSceneLayout(vertexCount, platform::pageBytes());
+  if (!platform::widenChildAddressSpace(at.end) || !file.resize(at.end)) return SceneGeometry{};
+  return mapArrays(file, vertexCount, true);
+}
+
+std::vector<uint8_t> encodeResultFields(const ImportResult& result) {
+  FieldWriter w;
+  w.u32(result.ok ? 1 : 0);
+  w.text(result.error);
+  w.u32(static_cast<uint32_t>(result.warnings.size()));
+  for (const std::string& warning : result.warnings) w.text(warning);
+  w.u32(static_cast<uint32_t>(result.images.size()));
+  for (const SlotImage& image : result.images) writeImage(w, image);
+  return std::move(w.bytes);
+}
+
+std::string decodeResultFields(const uint8_t* data, size_t size, ImportResult& out) {
+  FieldReader r(data, size);
+  const uint32_t ok = r.u32();
+  out.ok = ok == 1;
+  out.error = r.text();
+  if (!r.ok) return "cut short";
+  if (ok > 1 || out.ok != out.error.empty()) return "an outcome that is neither success nor error";
+  const uint32_t warnings = r.count(4);
+  for (uint32_t i = 0; i < warnings; ++i) out.warnings.push_back(r.text());
+  const uint32_t images = r.count(28);
+  if (!r.ok) return "cut short";
+  int32_t lastSlot = -1;
+  for (uint32_t i = 0; i < images; ++i) {
+    SlotImage image;
+    const std::string problem = readImage(r, lastSlot, image);
+    if (!problem.empty()) return problem;
+    lastSlot = image.slot;
+    out.images.push_back(std::move(image));
+  }
+  if (r.left() != 0) return std::to_string(r.left()) + " bytes past its end";
+  return {};
+}
+
+std::string batchTableProblem(const SceneGeometry& scene) {
+  const int32_t n = scene.vertexCount;
+  if (scene.batchCount < 0 || static_cast<size_t>(scene.batchCount) >= scene.batches.size())
+    return "a batch count of " + std::to_string(scene.batchCount);
+  int64_t covered = 0;
+  for (int32_t b = 1; b <= scene.batchCount; ++b) {
+    const DrawBatch& batch = scene.batches[b];
+    if (batch.first != covered || batch.count <= 0 || batch.count > n - covered)
+      return "batch " + std::to_string(b) + " does not follow on from the one before";
+    if (batch.texture < 0 || batch.texture >= kTextureSlots)
+      return "batch " + std::to_string(b) + " names slot " + std::to_string(batch.texture);
+    covered += batch.count;
+  }
+  if (covered != n) return "batches that leave vertices out";
+  return {};
+}
+
+bool writeSharedResult(platform::SharedFile& file, const ImportResult& result) {
+  SharedResultHeader header;
+  header.vertexCount = result.geometry.vertexCount;
+  header.batchCount = result.geometry.batchCount;
+  header.fieldsOffset = sharedSceneLayout(header.vertexCount, platform::pageBytes()).end;
+  const std::vector<uint8_t> fields = encodeResultFields(result);
+  header.fieldsBytes = fields.size();
+  if (!file.write(header.fieldsOffset, fields.data(), fields.size())) return false;
+  header.magic = kResultMagic;
+  return file.write(0, &header, sizeof header);
+}
+
+ImportResult readSharedResult(const platform::SharedFile& file, const std::string& name) {
+  SharedResultHeader header;
+  const int64_t size = file.size();
+  if (size < static_cast<int64_t>(sizeof header) || !file.read(0, &header, sizeof header) ||
+      header.magic != kResultMagic)
+    return malformed(name, "no header");
+  const int32_t n = header.vertexCount;
+  if (n < 0 || n % 3 != 0) return malformed(name, std::to_string(n) + " vertices");
+  const uint64_t end = sharedSceneLayout(n, platform::pageBytes()).end;
+  const uint64_t length = static_cast<uint64_t>(size);
+  if (header.fieldsOffset < end || header.fieldsOffset > length ||
+      header.fieldsBytes > length - header.fieldsOffset)
+    return malformed(name, "fields outside the file");
+  std::vector<uint8_t> fields(header.fieldsBytes);
+  if (!file.read(header.fieldsOffset, fields.data(), fields.size()))
+    return malformed(name, "fields that cannot be read");
+  ImportResult out;
+  const std::string problem = decodeResultFields(fields.data(), fields.size(), out);
+  if (!problem.empty()) return malformed(name, problem);
+  if (!out.ok) return out;
+  if (n == 0) return malformed(name, "a scene of no vertices");
+  out.geometry = mapArrays(file, n, true);
+  if (out.geometry.vertexCount == 0) return malformed(name, "arrays that cannot be mapped");
+  out.geometry.batchCount = header.batchCount;
+  const std::string batches = batchTableProblem(out.geometry);
+  if (!batches.empty()) return malformed(name, batches);
+  return out;
+}

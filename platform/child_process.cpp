@@ -1,0 +1,242 @@
+#include "platform/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TEXCOORD_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TEXCOORD_ASAN 1
+#endif
+#endif
+
+namespace platform {
+
+namespace {
+
+// The status of a child whose body threw.
+constexpr int kChildThrew = 121;
+
+// Signals a fault raises: the kernel ends the child on them, whatever handler the parent had.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
+                                 SIGABRT, SIGTRAP, SIGSYS, SIGXCPU};
+
+// The address space mapped now, in bytes; 0 when it cannot be read. No allocation: it runs
+// in a child forked from a process with threads.
+uint64_t mappedBytes() {
+  const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[64] = {};
+  const ssize_t got = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (got <= 0) return 0;
+  return std::strtoull(text, nullptr, 10) * pageBytes();
+}
+
+void capAddressSpace(uint64_t bytes) {
+#ifndef TEXCOORD_ASAN
+  rlimit old{};
+  const uint64_t mapped = mappedBytes();
+  if (bytes == 0 || mapped == 0 || getrlimit(RLIMIT_AS, &old) != 0) return;
+  rlimit capped = old;
+  capped.rlim_cur = mapped + bytes;
+  if (old.rlim_max != RLIM_INFINITY && old.rlim_max < capped.rlim_cur)
+    capped.rlim_cur = old.rlim_max;
+  setrlimit(RLIMIT_AS, &capped);
+#else
+  (void)bytes;
+#endif
+}
+
+void setLimit(int resource, rlim_t soft, rlim_t hard) {
+  const rlimit limit{soft, hard};
+  setrlimit(resource, &limit);
+}
+
+// Moves the whole of `bytes` with pread or pwrite, on after short and interrupted calls.
+template <class Byte, class Call>
+bool whole(Byte* p, uint64_t offset, size_t bytes, Call call) {
+  while (bytes > 0) {
+    const ssize_t done = call(p, bytes, static_cast<off_t>(offset));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    p += done;
+    offset += static_cast<uint64_t>(done);
+    bytes -= static_cast<size_t>(done);
+  }
+  return true;
+}
+
+[[noreturn]] void outOfMemory() {
+  _exit(kChildOutOfMemory);
+}
+
+// Everything the child does before its body: its own signals, no terminal, its limits.
+void enterChild(const ChildLimits& limits, pid_t parent) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(kChildThrew);
+  for (int signal : kFaultSignals) std::signal(signal, SIG_DFL);
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_UNBLOCK, &all, nullptr);
+  const int null = open("/dev/null", O_RDWR);
+  for (int fd = 0; fd < 3 && null >= 0; ++fd) dup2(null, fd);
+  if (null > 2) close(null);
+  setLimit(RLIMIT_CORE, 0, 0);
+  if (limits.cpuSeconds > 0)
+    setLimit(RLIMIT_CPU, static_cast<rlim_t>(limits.cpuSeconds),
+             static_cast<rlim_t>(limits.cpuSeconds) + 1);
+  capAddressSpace(limits.addressSpaceBytes);
+  std::set_new_handler(outOfMemory);
+}
+
+// Waits for the child until the wall-clock limit; false when the limit came first.
+bool waitUntilEnded(pid_t pid, int wallSeconds) {
+  if (wallSeconds <= 0) return true;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(wallSeconds);
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  bool ended = false;
+  while (!ended && Clock::now() < deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (pidfd >= 0) {
+      pollfd ready{pidfd, POLLIN, 0};
+      ended = poll(&ready, 1, static_cast<int>(left) + 1) > 0;
+    } else {
+      siginfo_t info{};
+      ended = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+              info.si_pid == pid;
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  if (pidfd >= 0) close(pidfd);
+  return ended;
+}
+
+std::string describeSignal(int signal, const rusage& usage, const ChildLimits& limits) {
+  const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  if (limits.cpuSeconds > 0 &&
+      (signal == SIGXCPU || (signal == SIGKILL && cpu >= limits.cpuSeconds)))
+    return "took more than " + std::to_string(limits.cpuSeconds) + " s of CPU";
+  const char* name = strsignal(signal);
+  return "crashed (signal " + std::to_string(signal) + ", " + (name ? name : "unknown") + ")";
+}
+
+std::string describeExit(int status, const ChildLimits& limits) {
+  if (status == kChildOutOfMemory)
+    return limits.addressSpaceBytes > 0
+               ? "ran out of its " +
+                     std::to_string((limits.addressSpaceBytes + (uint64_t{1} << 20) - 1) >> 20) +
+                     " MiB"
+               : "ran out of memory";
+  return "ended without a result (exit status " + std::to_string(status) + ")";
+}
+
+}  // namespace
+
+ChildEnd runInChild(const ChildLimits& limits, const std::function<int()>& body) {
+  ChildEnd end;
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid < 0) {
+    end.failure = std::string("could not be started: ") + std::strerror(errno);
+    return end;
+  }
+  if (pid == 0) {
+    enterChild(limits, parent);
+    int status = kChildThrew;
+    try {
+      status = body();
+    } catch (...) {
+    }
+    _exit(status);
+  }
+  const bool ended = waitUntilEnded(pid, limits.wallSeconds);
+  if (!ended) kill(pid, SIGKILL);
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  if (!ended)
+    end.failure = "did not finish within " + std::to_string(limits.wallSeconds) + " s";
+  else if (WIFSIGNALED(status))
+    end.failure = describeSignal(WTERMSIG(status), usage, limits);
+  else if (WIFEXITED(status) && WEXITSTATUS(status) == kChildDone)
+    end.done = true;
+  else
+    end.failure = describeExit(WIFEXITED(status) ? WEXITSTATUS(status) : -1, limits);
+  return end;
+}
+
+bool widenChildAddressSpace(uint64_t bytes) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0) return false;
+  if (limit.rlim_cur == RLIM_INFINITY) return true;
+  const rlim_t wanted = limit.rlim_cur + bytes;
+  if (limit.rlim_max != RLIM_INFINITY && wanted > limit.rlim_max) return false;
+  limit.rlim_cur = wanted;
+  return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+SharedFile::SharedFile(const char* name) : fd_(memfd_create(name, MFD_CLOEXEC)) {
+  if (fd_ < 0) problem_ = std::strerror(errno);
+}
+
+SharedFile::~SharedFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+int64_t SharedFile::size() const {
+  struct stat info {};
+  return fstat(fd_, &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+}
+
+bool SharedFile::resize(uint64_t bytes) {
+  return ftruncate(fd_, static_cast<off_t>(bytes)) == 0;
+}
+
+bool SharedFile::write(uint64_t offset, const void* data, size_t bytes) {
+  return whole(static_cast<const char*>(data), offset, bytes,
+               [this](const char* p, size_t n, off_t at) { return pwrite(fd_, p, n, at); });
+}
+
+bool SharedFile::read(uint64_t offset, void* data, size_t bytes) const {
+  return whole(static_cast<char*>(data), offset, bytes,
+               [this](char* p, size_t n, off_t at) { return pread(fd_, p, n, at); });
+}
+
+void* SharedFile::map(uint64_t offset, size_t bytes, bool writable) const {
+  if (bytes == 0 || fd_ < 0) return nullptr;
+  void* p = mmap(nullptr, bytes, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd_,
+                 static_cast<off_t>(offset));
+  return p == MAP_FAILED ? nullptr : p;
+}
+
+void unmapShared(void* data, size_t bytes) {
+  if (data) munmap(data, bytes);
+}
+
+size_t pageBytes() {
+  const long page = sysconf(_SC_PAGESIZE);
+  return page > 0 ? static_cast<size_t>(page) : 4096;
+}
+
+}  // namespace platform

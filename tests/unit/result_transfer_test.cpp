@@ -1,0 +1,199 @@
+// What an import in a child hands back: fields and arrays come back as they went, and a child
+// that writes garbage or fails on purpose gives the parent a reason, never a crash.
+#include "import/result_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "tests/support/model_files.h"
+
+namespace {
+
+SlotImage image(int32_t slot, int32_t width, int32_t height, int32_t bytesPerPixel) {
+  SlotImage s;
+  s.slot = slot;
+  s.image.width = width;
+  s.image.height = height;
+  s.image.bytesPerPixel = bytesPerPixel;
+  s.image.pixelFormat = bytesPerPixel == 4 ? kFormatBgra : kFormatBgr;
+  s.image.internalFormat = bytesPerPixel == 4 ? kFormatCompressedRgba : kFormatCompressedRgb;
+  s.image.pixels =
+      ZeroedArray<uint8_t>::allocate(static_cast<size_t>(width * height * bytesPerPixel));
+  for (size_t i = 0; i < s.image.pixels.size(); ++i)
+    s.image.pixels[i] = static_cast<uint8_t>(i * 7);
+  s.materials = {"brick", "tile"};
+  s.source = "brick.png";
+  return s;
+}
+
+ImportResult sampleResult() {
+  ImportResult r;
+  r.ok = true;
+  r.warnings = {"m.obj: one", "m.obj: two"};
+  r.images.push_back(image(0, 2, 3, 3));
+  r.images.push_back(image(7, 1, 1, 4));
+  return r;
+}
+
+std::string decodeProblem(const std::vector<uint8_t>& bytes) {
+  ImportResult out;
+  return decodeResultFields(bytes.data(), bytes.size(), out);
+}
+
+}  // namespace
+
+TEST(ResultTransfer, FieldsComeBackAsTheyWent) {
+  const ImportResult sent = sampleResult();
+  const std::vector<uint8_t> bytes = encodeResultFields(sent);
+  ImportResult back;
+  ASSERT_EQ(decodeResultFields(bytes.data(), bytes.size(), back), "");
+  EXPECT_EQ(resultDifference(sent, back), "");
+
+  ImportResult failed;
+  failed.error = "m.obj: no faces to import";
+  failed.warnings = {"m.obj: a warning"};
+  const std::vector<uint8_t> failure = encodeResultFields(failed);
+  ImportResult failedBack;
+  ASSERT_EQ(decodeResultFields(failure.data(), failure.size(), failedBack), "");
+  EXPECT_EQ(resultDifference(failed, failedBack), "");
+}
+
+TEST(ResultTransfer, MalformedFieldsAreRefusedWithAReason) {
+  const std::vector<uint8_t> good = encodeResultFields(sampleResult());
+  // Cut short anywhere.
+  for (size_t size = 0; size < good.size(); ++size)
+    EXPECT_NE(decodeProblem(std::vector<uint8_t>(good.begin(), good.begin() + size)), "") << size;
+  struct Case {
+    const char* name;
+    void (*spoil)(ImportResult&);
+  };
+  const Case cases[] = {
+      {"slot past the table", [](ImportResult& r) { r.images[1].slot = 300; }},
+      {"slots out of order", [](ImportResult& r) { r.images[1].slot = 0; }},
+      {"negative slot", [](ImportResult& r) { r.images[0].slot = -1; }},
+      {"no width", [](ImportResult& r) { r.images[0].image.width = 0; }},
+      {"side past the limit",
+       [](ImportResult& r) { r.images[0].image.height = kMaxTextureSide + 1; }},
+      {"five bytes a pixel", [](ImportResult& r) { r.images[0].image.bytesPerPixel = 5; }},
+      {"format of the other depth",
+       [](ImportResult& r) { r.images[0].image.pixelFormat = kFormatBgra; }},
+      {"pixels short of the size", [](ImportResult& r) { r.images[0].image.width = 3; }},
+      {"success with an error", [](ImportResult& r) { r.error = "m.obj: both"; }},
+      {"failure without one", [](ImportResult& r) { r.ok = false; }},
+  };
+  for (const Case& c : cases) {
+    ImportResult r = sampleResult();
+    c.spoil(r);
+    EXPECT_NE(decodeProblem(encodeResultFields(r)), "") << c.name;
+  }
+  std::vector<uint8_t> longer = good;
+  longer.push_back(0);
+  EXPECT_EQ(decodeProblem(longer), "1 bytes past its end");
+  // A string or a count claiming more than the bytes hold.
+  for (size_t at : {size_t{4}, size_t{8}}) {
+    std::vector<uint8_t> claim = good;
+    std::memset(claim.data() + at, 0xFF, 4);
+    EXPECT_NE(decodeProblem(claim), "") << at;
+  }
+  const std::vector<uint8_t> outcome2 = {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_NE(decodeProblem(outcome2), "");
+}
+
+TEST(ResultTransfer, BatchTablesThatCannotBeDrawnAreRefused) {
+  struct Case {
+    const char* name;
+    int32_t batchCount;
+    std::vector<DrawBatch> batches;  // from index 1
+    bool sound;
+  };
+  const Case cases[] = {
+      {"one run", 1, {{0, 6, 0}}, true},
+      {"two runs", 2, {{0, 3, 4}, {3, 3, 255}}, true},
+      {"count past the table", 7, {}, false},
+      {"negative count", -1, {}, false},
+      {"a gap", 2, {{0, 3, 0}, {4, 2, 1}}, false},
+      {"an overlap", 2, {{0, 3, 0}, {2, 4, 1}}, false},
+      {"past the vertices", 1, {{0, 9, 0}}, false},
+      {"an empty run", 2, {{0, 6, 0}, {6, 0, 1}}, false},
+      {"vertices left out", 1, {{0, 3, 0}}, false},
+      {"slot past the table", 1, {{0, 6, 256}}, false},
+      {"negative slot", 1, {{0, 6, -1}}, false},
+  };
+  for (const Case& c : cases) {
+    SceneGeometry g = allocateScene(6);
+    for (size_t b = 0; b < c.batches.size(); ++b) g.batches[b + 1] = c.batches[b];
+    g.batchCount = c.batchCount;
+    EXPECT_EQ(batchTableProblem(g).empty(), c.sound) << c.name << ": " << batchTableProblem(g);
+  }
+}
+
+TEST(ResultTransfer, GarbageInTheSharedFileIsAMalformedResult) {
+  const std::string prefix = "m.obj: the importer gave a malformed result (";
+  struct Case {
+    const char* name;
+    void (*write)(platform::SharedFile&);
+  };
+  const Case cases[] = {
+      {"nothing", [](platform::SharedFile&) {}},
+      {"junk",
+       [](platform::SharedFile& f) {
+         const std::vector<uint8_t> junk(8192, 0xA5);
+         f.write(0, junk.data(), junk.size());
+       }},
+      {"a header of a scene never written",
+       [](platform::SharedFile& f) {
+         ImportResult r;
+         r.ok = true;
+         r.geometry.vertexCount = 3;
+         r.geometry.batchCount = 1;
+         writeSharedResult(f, r);
+       }},
+      {"a file cut short",
+       [](platform::SharedFile& f) {
+         writeSharedResult(f, sampleResult());
+         f.resize(100);
+       }},
+      {"a vertex count spoiled",
+       [](platform::SharedFile& f) {
+         writeSharedResult(f, sampleResult());
+         const int32_t count = 5;
+         f.write(8, &count, sizeof count);
+       }},
+  };
+  for (const Case& c : cases) {
+    platform::SharedFile file("result-transfer-test");
+    ASSERT_TRUE(file.ok());
+    c.write(file);
+    const ImportResult r = readSharedResult(file, "m.obj");
+    EXPECT_FALSE(r.ok) << c.name;
+    EXPECT_EQ(r.error.rfind(prefix, 0), 0u) << c.name << ": " << r.error;
+    EXPECT_EQ(r.geometry.vertexCount, 0) << c.name;
+  }
+}
+
+TEST(IsolatedImport, AChildThatFailsOnPurposeGivesTheReasonAndTheNextImportWorks) {
+  TempDir dir;
+  writeText(dir, "t.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  const std::string path = dir.file("t.obj");
+  const struct {
+    const char* fault;
+    std::string error;
+  } cases[] = {
+      {"segv", path + ": the importer crashed (signal 11, Segmentation fault)"},
+      {"abort", path + ": the importer crashed (signal 6, Aborted)"},
+      {"exit", path + ": the importer ended without a result (exit status 3)"},
+      {"garbage", path + ": the importer gave a malformed result (no header)"},
+  };
+  for (const auto& c : cases) {
+    setenv("TEXCOORD_IMPORT_FAULT", c.fault, 1);
+    const ImportResult r = importModel(path, {});
+    unsetenv("TEXCOORD_IMPORT_FAULT");
+    EXPECT_FALSE(r.ok) << c.fault;
+    EXPECT_EQ(r.error, c.error);
+    const ImportResult next = importModel(path, {});
+    EXPECT_TRUE(next.ok) << c.fault << ": " << next.error;
+    EXPECT_EQ(next.geometry.vertexCount, 3) << c.fault;
+  }
+}
