@@ -379,6 +379,31 @@ TEST(ModelFile, OneThatCannotBeReadEndsTheStartWithItsNameAndADropOfItKeepsTheSc
   EXPECT_EQ(viewer.caption(), kCaption);
 }
 
+TEST(ModelFile, AnImporterThatCrashesIsALogLineAndTheViewerKeepsItsScene) {
+  TempDir program, models;
+  writeWallScene(program.path(), kRedBgr);
+  writeColouredCube(models, "green", "0 1 0");
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  ViewerLaunch launch;
+  launch.env = {{"TEXCOORD_IMPORT_FAULT", "segv"}};
+  ViewerProcess viewer(display, program.path(), launch);
+  ASSERT_TRUE(viewer.waitForWindow(kStartSeconds));
+  RgbImage shot;
+  ASSERT_TRUE(waitForColour(viewer, kRed, shot));
+  ASSERT_TRUE(viewer.dropUriList(fileUri(models.file("green.obj"))));
+  const std::string log =
+      waitForText(program.file("Log.txt"), "the scene shown stays", kStartSeconds);
+  EXPECT_NE(log.find(models.file("green.obj") +
+                     ": the importer crashed (signal 11, Segmentation fault); the scene shown "
+                     "stays\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(waitForColour(viewer, kRed, shot)) << saveImage(shot, "model-importer-crash");
+  EXPECT_TRUE(viewer.running());
+  EXPECT_EQ(viewer.caption(), kCaption);
+}
+
 TEST(ModelFile, AnInstalledViewerStartedThroughItsLinkFindsItsImporter) {
   TempDir prefix, models;
   const std::string install = std::string(CMAKE_COMMAND_PATH) + " --install " + BUILD_DIR +
