@@ -1,6 +1,9 @@
 #include "scene/geometry.h"
 
 #include <limits>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/files.h"
 #include "scene/rounding.h"
@@ -11,6 +14,39 @@ constexpr int kVertexBytes = 12;
 constexpr int32_t kTriangleVertices = 3;
 constexpr int32_t kSentinelTexture = -1;
 constexpr Color4 kWhite = {1.0f, 1.0f, 1.0f, 1.0f};
+// From this many vertices the five files are read at once, one thread each: most of a large
+// read is the kernel faulting in fresh pages, which goes as fast again on every core.
+constexpr int32_t kConcurrentReadVertices = 1 << 16;
+
+// Reads each file into its array, all of them at once for a large scene; the arrays are the
+// same either way. A thread that cannot be started reads its file here instead.
+void readFiles(const GeometrySource& source, SceneGeometry& scene) {
+  struct Target {
+    GeometryFile file;
+    void* dest;
+    size_t bytes;
+  };
+  const Target targets[] = {{kVerticesFile, scene.vertices.data(), scene.vertices.bytes()},
+                            {kNormalsFile, scene.normals.data(), scene.normals.bytes()},
+                            {kColorsFile, scene.colors.data(), scene.colors.bytes()},
+                            {kTexCoordsFile, scene.texCoords.data(), scene.texCoords.bytes()},
+                            {kTextureIdFile, scene.textureIds.data(), scene.textureIds.bytes()}};
+  if (scene.vertexCount < kConcurrentReadVertices) {
+    for (const Target& t : targets) source.read(t.file, t.dest, t.bytes);
+    return;
+  }
+  std::vector<std::thread> readers;
+  for (const Target& t : targets) {
+    if (t.file == kVerticesFile) continue;
+    try {
+      readers.emplace_back([&source, t] { source.read(t.file, t.dest, t.bytes); });
+    } catch (const std::system_error&) {
+      source.read(t.file, t.dest, t.bytes);
+    }
+  }
+  source.read(kVerticesFile, scene.vertices.data(), scene.vertices.bytes());
+  for (std::thread& reader : readers) reader.join();
+}
 
 }  // namespace
 
@@ -108,11 +144,7 @@ SceneGeometry loadSceneGeometry(const GeometrySource& source, std::string& probl
   }
 
   // One block read per file straight into its array; a short or missing file leaves zeros.
-  source.read(kVerticesFile, scene.vertices.data(), scene.vertices.bytes());
-  source.read(kNormalsFile, scene.normals.data(), scene.normals.bytes());
-  source.read(kColorsFile, scene.colors.data(), scene.colors.bytes());
-  source.read(kTexCoordsFile, scene.texCoords.data(), scene.texCoords.bytes());
-  source.read(kTextureIdFile, scene.textureIds.data(), scene.textureIds.bytes());
+  readFiles(source, scene);
 
   buildBatches(scene);
   if (n < kTriangleVertices) {

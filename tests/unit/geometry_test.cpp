@@ -115,30 +115,36 @@ TEST(LoadScene, ShortAndMissingFilesReadAsZeros) {
   EXPECT_EQ(drawnBatches(scene), (std::vector<DrawBatch>{{0, 1, 5}, {1, 2, 0}}));
 }
 
+// A small scene, and one large enough for its files to be read at once: the same arrays.
 TEST(LoadScene, EachFileFillsItsArrayAndLongerFilesAreCut) {
-  constexpr int kN = 4;
-  TempDir dir;
-  const std::vector<float> positions = numbered(3 * kN);
-  const std::vector<float> normals = numbered(3 * kN + 30, 50.0f);  // longer than needed
-  const std::vector<float> colors = numbered(4 * kN, 200.0f);
-  const std::vector<float> uv = numbered(2 * kN, 300.0f);  // 8 * N bytes
-  const std::vector<int32_t> slots = {4, 4, 4, 4, 9, 9};   // longer than needed
-  dir.write("Vertices.sng", bytesOf(positions));
-  dir.write("Normals.sng", bytesOf(normals));
-  dir.write("Colors.sng", bytesOf(colors));
-  dir.write("TexCoords.sng", bytesOf(uv));
-  dir.write("TextureId.sng", bytesOf(slots));
-  const SceneGeometry scene = loadFolder(dir);
-  ASSERT_EQ(scene.vertexCount, kN);
+  for (const int kN : {4, 70000}) {
+    SCOPED_TRACE(kN);
+    TempDir dir;
+    const std::vector<float> positions = numbered(3 * kN);
+    const std::vector<float> normals = numbered(3 * kN + 30, 50.0f);  // longer than needed
+    const std::vector<float> colors = numbered(4 * kN, 200.0f);
+    const std::vector<float> uv = numbered(2 * kN, 300.0f);  // 8 * N bytes
+    const std::vector<int32_t> slots = {4, 4, 4, 4, 9, 9};   // longer than 4, shorter than 70000
+    dir.write("Vertices.sng", bytesOf(positions));
+    dir.write("Normals.sng", bytesOf(normals));
+    dir.write("Colors.sng", bytesOf(colors));
+    dir.write("TexCoords.sng", bytesOf(uv));
+    dir.write("TextureId.sng", bytesOf(slots));
+    const SceneGeometry scene = loadFolder(dir);
+    ASSERT_EQ(scene.vertexCount, kN);
 
-  EXPECT_EQ(std::memcmp(scene.vertices.data(), positions.data(), 12 * kN), 0);
-  EXPECT_EQ(std::memcmp(scene.normals.data(), normals.data(), 12 * kN), 0);
-  // An 8 * N file fills exactly the (u, v) pairs the renderer reads at stride 8; the rest of
-  // the 12 * N buffer stays zero.
-  const float* buffer = &scene.texCoords[0].x;
-  for (int k = 0; k < 2 * kN; ++k) EXPECT_EQ(buffer[k], uv[k]) << k;
-  for (int k = 2 * kN; k < 3 * kN; ++k) EXPECT_EQ(buffer[k], 0.0f) << k;
-  EXPECT_EQ(drawnBatches(scene), (std::vector<DrawBatch>{{0, 4, 4}}));
+    EXPECT_EQ(std::memcmp(scene.vertices.data(), positions.data(), 12 * kN), 0);
+    EXPECT_EQ(std::memcmp(scene.normals.data(), normals.data(), 12 * kN), 0);
+    // An 8 * N file fills exactly the (u, v) pairs the renderer reads at stride 8; the rest of
+    // the 12 * N buffer stays zero.
+    const float* buffer = &scene.texCoords[0].x;
+    EXPECT_EQ(std::memcmp(buffer, uv.data(), 8 * kN), 0);
+    for (int k = 2 * kN; k < 3 * kN; ++k) ASSERT_EQ(buffer[k], 0.0f) << k;
+    const std::vector<DrawBatch> expected =
+        kN == 4 ? std::vector<DrawBatch>{{0, 4, 4}}
+                : std::vector<DrawBatch>{{0, 4, 4}, {4, 2, 9}, {6, kN - 6, 0}};
+    EXPECT_EQ(drawnBatches(scene), expected);
+  }
 }
 
 TEST(LoadScene, TexCoordFileFillsTheWholeTwelveBytesPerVertexBuffer) {
