@@ -200,13 +200,15 @@ more slowly than the vertex count.
 
 ## What the figures say
 
-- Loading costs what reading the same bytes costs, at every size. The loader already reads
-  each file with one \`read\` straight into its \`calloc\`ed array and copies nothing; its
-  only work of its own, \`buildBatches\` (whitening the colours and finding the runs), is
-  $(value batches_1M) ms at 1M, a few per cent of the load. Both the load and the bare read
-  are dominated by the kernel faulting in fresh zero pages (about 0.8 GB/s on this virtual
-  machine, where a copy from the page cache alone runs at about 10 GB/s). Tried by hand at
-  1M: reading into \`MADV_HUGEPAGE\` memory was slower (71 ms against 44 ms), and
+- Loading costs no more than reading the same bytes one file after another. The loader
+  reads each file with one \`read\` straight into its \`calloc\`ed array and copies nothing;
+  from 64k vertices the five reads run at once, one thread each, which is why a large load
+  can take less than the bare read. Its only work of its own, \`buildBatches\` (whitening the
+  colours and finding the runs), is $(value batches_1M) ms at 1M, a few per cent of the load.
+  Both the load and the bare read are dominated by the kernel faulting in fresh zero pages
+  (about 0.8 GB/s a core on this virtual machine, where a copy from the page cache alone runs
+  at about 10 GB/s), and that part goes as fast again on every core. Tried by hand at 1M:
+  reading into \`MADV_HUGEPAGE\` memory was slower (71 ms against 44 ms), and
   \`MAP_POPULATE\` faster (37 ms) but it would make the never-written batch table and the
   spare third of the texture-coordinate buffer resident, 16 more bytes a vertex, past the
   memory target.
@@ -215,8 +217,8 @@ more slowly than the vertex count.
 - Memory after loading is under the 56 bytes a vertex, because 4 of them (the last third of
   each texture-coordinate slot) and the batch table beyond its first entries are never
   written and so never become resident.
-- So nothing in the program was changed for speed: no figure is over its target, and the one
-  candidate, a tighter batch pass, would save at most a per cent of a load.
+- Of these figures only the load was changed for speed (the reads at once, for the start-up
+  below); a tighter batch pass would save at most a per cent of a load.
 
 ## Start-up to the first frame
 
