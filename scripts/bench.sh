@@ -129,7 +129,7 @@ phases=(
   "wall.tga|read, parse, the driver's compressed levels kept from an earlier start uploaded"
   "ground.tga|the same"
   "roof.tga|the same, 32 bits"
-  "scene|the five geometry files read, the batches built"
+  "scene|the five geometry files read (at once from 64k vertices), the batches built"
   "frame_events|the first event dispatch"
   "frame_scene|timing, camera, \`drawScene\`: llvmpipe compiles the textured draw's programs"
   "frame_readout|\`drawFps\`: raster position and the glyph bitmaps"
