@@ -93,6 +93,10 @@ std::string plyHeaderProblem(const std::string& text) {
   std::getline(lines, line);  // "ply"
   for (int number = 2; std::getline(lines, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // assimp ends a line at a carriage return, a form feed or a NUL: no header line holds one.
+    if (std::any_of(line.begin(), line.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < ' ' && c != '\t'; }))
+      return "line " + std::to_string(number) + " holds a control character";
     std::istringstream words(line);
     std::string word, a, b, c, d, extra;
     words >> word;

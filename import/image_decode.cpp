@@ -50,16 +50,17 @@ bool allocateImage(int width, int height, int bpp, TextureImage& out, std::strin
   return true;
 }
 
-// Top row first to bottom row first, with the colour bytes at `r`, `g`, `b`, `a` of each pixel.
+// Top row first to bottom row first, with the colour bytes at `r`, `g`, `b`, `a` of each pixel
+// (a channel at -1 is 0).
 void copyRows(const uint8_t* src, int srcBpp, int r, int g, int b, int a, TextureImage& out) {
   const int bpp = out.bytesPerPixel;
   for (int y = 0; y < out.height; ++y) {
     const uint8_t* s = src + static_cast<size_t>(out.height - 1 - y) * out.width * srcBpp;
     uint8_t* d = out.pixels.data() + static_cast<size_t>(y) * out.width * bpp;
     for (int x = 0; x < out.width; ++x, s += srcBpp, d += bpp) {
-      d[0] = s[b];
-      d[1] = s[g];
-      d[2] = s[r];
+      d[0] = b < 0 ? 0 : s[b];
+      d[1] = g < 0 ? 0 : s[g];
+      d[2] = r < 0 ? 0 : s[r];
       if (bpp == 4) d[3] = s[a];
     }
   }
@@ -92,11 +93,37 @@ bool decodeImage(const uint8_t* bytes, size_t size, TextureImage& out, std::stri
   return true;
 }
 
-bool imageFromTexels(const uint8_t* bgra, int width, int height, TextureImage& out,
-                     std::string& error) {
+bool texelLayout(const std::string& hint, TexelLayout& out, std::string& error) {
+  out = TexelLayout{};
+  constexpr size_t kChannels = 4;
+  static const std::string kNames = "rgba";
+  if (hint.size() != 2 * kChannels) return true;
+  int place[kChannels] = {-1, -1, -1, -1};
+  bool named[kChannels] = {};
+  int bytes = 0;
+  for (size_t i = 0; i < kChannels; ++i) {
+    const size_t channel = kNames.find(hint[i]);
+    const char bits = hint[kChannels + i];
+    if (channel == std::string::npos || named[channel] || bits < '0' || bits > '9') return true;
+    named[channel] = true;
+    if (bits == '8') {
+      place[channel] = bytes++;
+    } else if (bits != '0') {
+      error = "texels of layout " + hint + " (only channels of 8 bits are read)";
+      return false;
+    }
+  }
+  // Four bytes are aiTexels; a hint that names no channel tells nothing.
+  if (bytes == 4 || bytes == 0) return true;
+  out = TexelLayout{bytes, place[0], place[1], place[2], place[3]};
+  return true;
+}
+
+bool imageFromTexels(const uint8_t* texels, int width, int height, const TexelLayout& layout,
+                     TextureImage& out, std::string& error) {
   if (sizeProblem(width, height, error)) return false;
-  if (!allocateImage(width, height, 4, out, error)) return false;
-  copyRows(bgra, 4, 2, 1, 0, 3, out);
+  if (!allocateImage(width, height, layout.a < 0 ? 3 : 4, out, error)) return false;
+  copyRows(texels, layout.bytes, layout.r, layout.g, layout.b, layout.a, out);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <assimp/material.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "import/image_decode.h"
@@ -41,8 +42,12 @@ bool decodeEmbedded(const aiTexture& t, TextureImage& out, std::string& why) {
     why = "too large";
     return false;
   }
+  // Some readers keep fewer bytes a texel than an aiTexel and say so in the format hint.
+  TexelLayout layout;
+  const std::string hint(t.achFormatHint, strnlen(t.achFormatHint, sizeof t.achFormatHint));
+  if (!texelLayout(hint, layout, why)) return false;
   return imageFromTexels(reinterpret_cast<const uint8_t*>(t.pcData), static_cast<int>(t.mWidth),
-                         static_cast<int>(t.mHeight), out, why);
+                         static_cast<int>(t.mHeight), layout, out, why);
 }
 
 // Image paths may use backslashes or be absolute paths of another machine: try the path as it

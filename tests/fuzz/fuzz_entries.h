@@ -30,8 +30,13 @@ std::string fuzzTga(const uint8_t* data, size_t size);
 
 // Model input: the first byte picks the format by its file name (kModelNames, modulo their
 // count), the rest is the file. Imports it from memory and checks what every result must hold.
-inline constexpr const char* kModelNames[] = {"in.obj", "in.ply", "in.stl", "in.gltf", "in.glb",
-                                              "in.dae", "in.fbx", "in.3ds", "in.off"};
+// New names go at the end, so that a kept input's first byte keeps naming its format.
+inline constexpr const char* kModelNames[] = {
+    "in.obj",  "in.ply",   "in.stl",     "in.gltf",     "in.glb",     "in.dae", "in.fbx",
+    "in.3ds",  "in.off",   "in.x",       "in.ac",       "in.lwo",     "in.md2", "in.md3",
+    "in.mdl",  "in.blend", "in.ifc",     "in.amf",      "in.3mf",     "in.ase", "in.ms3d",
+    "in.smd",  "in.nff",   "in.dxf",     "in.mesh.xml", "in.irrmesh", "in.xgl", "in.x3d",
+    "in.ogex", "in.b3d",   "in.md5mesh", "in.raw",      "in.ter",     "in.zae"};
 std::string fuzzModel(const uint8_t* data, size_t size);
 
 // The fuzz targets, by the name of their corpus folder under tests/corpus/.

@@ -304,10 +304,68 @@ TEST(ModelImport, ImagesKeepTheirAlphaAndBadImagesAreRefused) {
   EXPECT_FALSE(error.empty());
   // Texels as assimp keeps them (BGRA, top row first) turn bottom row first.
   const uint8_t texels[] = {1, 2, 3, 4, 5, 6, 7, 8};
-  ASSERT_TRUE(imageFromTexels(texels, 1, 2, image, error)) << error;
+  ASSERT_TRUE(imageFromTexels(texels, 1, 2, TexelLayout{}, image, error)) << error;
   EXPECT_EQ(std::vector<uint8_t>(image.pixels.data(), image.pixels.data() + 8),
             (std::vector<uint8_t>{5, 6, 7, 8, 1, 2, 3, 4}));
-  EXPECT_FALSE(imageFromTexels(texels, 40000, 1, image, error));
+  EXPECT_FALSE(imageFromTexels(texels, 40000, 1, TexelLayout{}, image, error));
+}
+
+TEST(ModelImport, TexelsAreReadAsTheFormatHintLaysThemOut) {
+  // Two texels, top row first; each case gives the first texel's bytes in the file.
+  const struct {
+    const char* hint;
+    std::vector<uint8_t> texels;
+    std::vector<uint8_t> bottomRowFirst;  // BGR or BGRA
+  } kCases[] = {
+      {"", {1, 2, 3, 4, 5, 6, 7, 8}, {5, 6, 7, 8, 1, 2, 3, 4}},
+      {"argb8888", {1, 2, 3, 4, 5, 6, 7, 8}, {5, 6, 7, 8, 1, 2, 3, 4}},
+      {"rgba8888", {1, 2, 3, 4, 5, 6, 7, 8}, {5, 6, 7, 8, 1, 2, 3, 4}},
+      {"rgba0000", {1, 2, 3, 4, 5, 6, 7, 8}, {5, 6, 7, 8, 1, 2, 3, 4}},
+      {"png", {1, 2, 3, 4, 5, 6, 7, 8}, {5, 6, 7, 8, 1, 2, 3, 4}},
+      {"rgba8880", {1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 1}},
+      {"bgra8880", {1, 2, 3, 4, 5, 6}, {4, 5, 6, 1, 2, 3}},
+      {"rgba8008", {1, 2, 3, 4}, {0, 0, 3, 4, 0, 0, 1, 2}},
+      {"rgba0080", {1, 2}, {2, 0, 0, 1, 0, 0}},
+  };
+  for (const auto& c : kCases) {
+    TexelLayout layout;
+    std::string error;
+    ASSERT_TRUE(texelLayout(c.hint, layout, error)) << c.hint << ": " << error;
+    TextureImage image;
+    ASSERT_TRUE(imageFromTexels(c.texels.data(), 1, 2, layout, image, error)) << c.hint;
+    EXPECT_EQ(std::vector<uint8_t>(image.pixels.data(), image.pixels.data() + image.pixels.size()),
+              c.bottomRowFirst)
+        << c.hint;
+  }
+  for (const char* hint : {"rgba5650", "rgba0010", "argb4444"}) {
+    TexelLayout layout;
+    std::string error;
+    EXPECT_FALSE(texelLayout(hint, layout, error)) << hint;
+    EXPECT_NE(error.find(hint), std::string::npos) << error;
+  }
+}
+
+TEST(ModelImport, AmfTextureOfThreeBytesATexelIsReadWithinItsPixels) {
+  // assimp keeps an AMF texture as three bytes a texel, not as aiTexels.
+  const std::string amf =
+      "<?xml version=\"1.0\"?><amf unit=\"millimeter\"><object id=\"0\"><mesh><vertices>"
+      "<vertex><coordinates><x>0</x><y>0</y><z>0</z></coordinates></vertex>"
+      "<vertex><coordinates><x>1</x><y>0</y><z>0</z></coordinates></vertex>"
+      "<vertex><coordinates><x>0</x><y>1</y><z>0</z></coordinates></vertex></vertices>"
+      "<volume><triangle><v1>0</v1><v2>1</v2><v3>2</v3><texmap rtexid=\"1\" gtexid=\"1\" "
+      "btexid=\"1\"><utex1>0</utex1><utex2>1</utex2><utex3>0</utex3><vtex1>0</vtex1>"
+      "<vtex2>0</vtex2><vtex3>1</vtex3></texmap></triangle></volume></mesh></object>"
+      "<texture id=\"1\" width=\"2\" height=\"2\" depth=\"1\" type=\"grayscale\">AAECAw==</texture>"
+      "</amf>";
+  const ImportResult r = importModelFromMemory(reinterpret_cast<const uint8_t*>(amf.data()),
+                                               amf.size(), "tex.amf", {});
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.images.size(), 1u);
+  const TextureImage& image = r.images[0].image;
+  EXPECT_EQ(image.width, 2);
+  EXPECT_EQ(image.height, 2);
+  EXPECT_EQ(image.bytesPerPixel, 3);
+  EXPECT_EQ(image.pixels.size(), 12u);
 }
 
 TEST(ModelImport, EmbeddedImagesOfGltfAndGlb) {
@@ -518,8 +576,16 @@ TEST(ModelImport, HeaderClaimsAreWeighedAgainstTheFileSize) {
                        "line 3 is not a PLY header line"));
   EXPECT_TRUE(contains(trap("ply\nformat ascii 1.0\nelement vertexr\nend_header\n", 99),
                        "line 3 is not a PLY header line"));
-  // A PLY header that never ends.
+  // A PLY header that never ends, and header lines that assimp splits where this reading would
+  // not: a carriage return before end_header (assimp then reads for ever), a form feed, a NUL.
   EXPECT_TRUE(contains(trap("ply\nformat ascii 1.0\ncomment x\n0 0 0\n", 40), "no end_header"));
+  for (const std::string& split :
+       {std::string("ply\nformat ascii 1.0\n\rend_header\n"),
+        std::string("ply\nformat ascii 1.0\nelement\fvertex 0\nend_header\n"),
+        std::string("ply\nformat ascii 1.0\ncomment a\0b\nend_header\n", 44)})
+    EXPECT_TRUE(contains(trap(split, 99), "line 3 holds a control character")) << split;
+  // Lines ending in CR LF and tabs between words are as good as plain ones.
+  EXPECT_EQ(trap("ply\r\nformat ascii 1.0\r\nelement\tvertex 0\r\nend_header\r\n", 99), "");
   // Not PLY or OFF, or a header it cannot read: left to assimp.
   for (const char* other : {"solid x\n", "pl ywood 1\n", "OFF\n# a comment\n9 9 9\n",
                             "ply\nformat ascii 1.0\nend_header\n"})
