@@ -29,6 +29,7 @@ class WarningStream : public Assimp::LogStream {
     const size_t colon = line.find(": ");
     if (colon != std::string::npos && colon < 16) line.erase(0, colon + 2);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    line = oneLine(std::move(line));
     if (!line.empty() && std::find(sink_.begin(), sink_.end(), line) == sink_.end())
       sink_.push_back(line);
   }
@@ -118,6 +119,12 @@ const aiScene* read(Assimp::Importer& importer, const std::string& path,
 }
 
 }  // namespace
+
+std::string oneLine(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < ' ' || c == '\x7f') c = '?';
+  return text;
+}
 
 uint64_t defaultReadBudget(uint64_t bytes) {
   constexpr uint64_t kBase = uint64_t{1} << 30;

@@ -27,3 +27,7 @@ const aiScene* readWithAssimp(Assimp::Importer& importer, const uint8_t* data, s
 // What an import of a file of `bytes` may take while assimp reads it: 1 GiB and 64 times the
 // file, at most half the machine's memory.
 uint64_t defaultReadBudget(uint64_t bytes);
+
+// Text from a file (a name, a path, a log line) fit for one line of a message: control
+// characters become '?'.
+std::string oneLine(std::string text);

@@ -160,9 +160,24 @@ int64_t offLeastBody(const std::string& head) {
   return least > static_cast<long double>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(least);
 }
 
+// Why a binary glTF's first chunk cannot be read; empty when it can. assimp makes room for the
+// length the header gives (version 2: the JSON chunk's, version 1: the scene's, both at byte 12)
+// before it reads a byte of it.
+std::string glbTrap(const uint8_t* head, size_t headSize, int64_t fileSize) {
+  constexpr size_t kStart = 20;  // magic, version, length, then the chunk's length and type
+  if (headSize < kStart || std::memcmp(head, "glTF", 4) != 0) return {};
+  const int64_t chunk = int64_t{head[12]} | int64_t{head[13]} << 8 | int64_t{head[14]} << 16 |
+                        int64_t{head[15]} << 24;
+  if (chunk <= fileSize - static_cast<int64_t>(kStart)) return {};
+  return "the binary glTF header claims a first chunk of " + std::to_string(chunk) +
+         " bytes, more than the file's " + std::to_string(fileSize - kStart) + " after it";
+}
+
 }  // namespace
 
 std::string headerTrap(const uint8_t* head, size_t headSize, int64_t fileSize) {
+  const std::string glb = glbTrap(head, headSize, fileSize);
+  if (!glb.empty()) return glb;
   const std::string text(reinterpret_cast<const char*>(head), std::min(headSize, kTrapSniffBytes));
   int64_t least = -1, body = fileSize;
   const char* format = nullptr;

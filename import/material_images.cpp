@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "import/assimp_read.h"
 #include "import/image_decode.h"
 #include "platform/files.h"
 
@@ -103,7 +104,7 @@ std::string materialName(const aiScene& scene, unsigned index) {
   aiString name;
   if (index < scene.mNumMaterials &&
       scene.mMaterials[index]->Get(AI_MATKEY_NAME, name) == AI_SUCCESS && name.length > 0)
-    return name.C_Str();
+    return oneLine(name.C_Str());
   return "material " + std::to_string(index);
 }
 
@@ -118,11 +119,12 @@ TextureImage materialTexture(const aiScene& scene, unsigned index, const std::st
   if (!ref.empty()) {
     const aiTexture* embedded = scene.GetEmbeddedTexture(ref.c_str());
     source = embedded ? "embedded image " + ref : ref;
-    if (embedded ? decodeEmbedded(*embedded, image, why)
-                 : externalImage(ref, folder, image, source, why))
-      return image;
-    warnings.push_back(model + ": material " + name + ": image " + ref + ": " + why +
-                       "; using its colour");
+    const bool read = embedded ? decodeEmbedded(*embedded, image, why)
+                               : externalImage(ref, folder, image, source, why);
+    source = oneLine(source);
+    if (read) return image;
+    warnings.push_back(oneLine(model + ": material " + name + ": image " + ref + ": " + why +
+                               "; using its colour"));
   }
   const aiColor4D c = m ? baseColour(*m) : aiColor4D(kPlainGrey, kPlainGrey, kPlainGrey, 1.0f);
   source = "colour of " + name;

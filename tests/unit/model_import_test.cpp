@@ -345,6 +345,40 @@ TEST(ModelImport, TexelsAreReadAsTheFormatHintLaysThemOut) {
   }
 }
 
+TEST(ModelImport, NamesFromTheFileStayOnOneLineOfAMessage) {
+  // A COLLADA material whose name and image path hold line breaks.
+  const std::string dae =
+      "<?xml version=\"1.0\"?><COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" "
+      "version=\"1.4.1\"><library_images><image id=\"img\"><init_from>no&#10;where.png"
+      "</init_from></image></library_images><library_effects><effect id=\"fx\"><profile_COMMON>"
+      "<newparam sid=\"surf\"><surface type=\"2D\"><init_from>img</init_from></surface>"
+      "</newparam><newparam sid=\"samp\"><sampler2D><source>surf</source></sampler2D></newparam>"
+      "<technique sid=\"c\"><phong><diffuse><texture texture=\"samp\" texcoord=\"uv\"/>"
+      "</diffuse></phong></technique></profile_COMMON></effect></library_effects>"
+      "<library_materials><material id=\"mat\" name=\"two&#10;lines&#13;\"><instance_effect "
+      "url=\"#fx\"/></material></library_materials><library_geometries><geometry id=\"g\">"
+      "<mesh><source id=\"p\"><float_array id=\"pa\" count=\"9\">0 0 0 1 0 0 0 1 0</float_array>"
+      "<technique_common><accessor source=\"#pa\" count=\"3\" stride=\"3\"><param name=\"X\" "
+      "type=\"float\"/><param name=\"Y\" type=\"float\"/><param name=\"Z\" type=\"float\"/>"
+      "</accessor></technique_common></source><vertices id=\"v\"><input semantic=\"POSITION\" "
+      "source=\"#p\"/></vertices><triangles count=\"1\" material=\"sym\"><input "
+      "semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p></triangles></mesh>"
+      "</geometry></library_geometries><library_visual_scenes><visual_scene id=\"s\"><node "
+      "id=\"n\"><instance_geometry url=\"#g\"><bind_material><technique_common>"
+      "<instance_material symbol=\"sym\" target=\"#mat\"/></technique_common></bind_material>"
+      "</instance_geometry></node></visual_scene></library_visual_scenes><scene>"
+      "<instance_visual_scene url=\"#s\"/></scene></COLLADA>";
+  const ImportResult r = importModelFromMemory(reinterpret_cast<const uint8_t*>(dae.data()),
+                                               dae.size(), "lines.dae", {});
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.images.size(), 1u);
+  EXPECT_EQ(r.images[0].materials, std::vector<std::string>{"two?lines?"});
+  EXPECT_TRUE(warned(r, "material two?lines?: image no?where.png: "))
+      << ::testing::PrintToString(r.warnings);
+  for (const std::string& w : r.warnings)
+    EXPECT_EQ(w.find_first_of("\r\n"), std::string::npos) << w;
+}
+
 TEST(ModelImport, AmfTextureOfThreeBytesATexelIsReadWithinItsPixels) {
   // assimp keeps an AMF texture as three bytes a texel, not as aiTexels.
   const std::string amf =
@@ -568,6 +602,13 @@ TEST(ModelImport, HeaderClaimsAreWeighedAgainstTheFileSize) {
   EXPECT_TRUE(contains(trap(ply, static_cast<int64_t>(ply.size()) + 36), "at least 37 bytes"));
   EXPECT_EQ(trap("OFF\n4 1 0\n", 40), "");
   EXPECT_TRUE(contains(trap("OFF\n4 1 0\n", 10), "OFF header"));
+  // A binary glTF's first chunk (JSON, or version 1's scene) fits the file after its 20 bytes.
+  const std::vector<uint8_t> glb = glbQuad(pngBytes(1, 1, 3, {255, 0, 0}));
+  const auto glbTrap = [&](int64_t size) { return headerTrap(glb.data(), glb.size(), size); };
+  const int64_t json = glb[12] | glb[13] << 8;
+  EXPECT_EQ(glbTrap(static_cast<int64_t>(glb.size())), "");
+  EXPECT_EQ(glbTrap(20 + json), "");
+  EXPECT_TRUE(contains(glbTrap(19 + json), "first chunk of " + std::to_string(json) + " bytes"));
   // A sound OFF file, comments and all, goes to assimp.
   const std::string off = "OFF\n# a square\n4 1 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n";
   EXPECT_EQ(offTrap(reinterpret_cast<const uint8_t*>(off.data()), off.size()), "");
