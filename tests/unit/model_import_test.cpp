@@ -75,6 +75,14 @@ ImportResult importOk(const std::string& path, const ImportOptions& options = {}
   return scene;
 }
 
+// A model held in memory as text, imported with the default options; it must import.
+ImportResult importTextOk(const std::string& text, const std::string& name) {
+  ImportResult scene =
+      importModelFromMemory(reinterpret_cast<const uint8_t*>(text.data()), text.size(), name, {});
+  EXPECT_TRUE(scene.ok) << scene.error;
+  return scene;
+}
+
 Vec3 centreOf(const SceneGeometry& g, int32_t t) {
   const Vec3* p = &g.vertices[3 * t];
   return {(p[0].x + p[1].x + p[2].x) / 3, (p[0].y + p[1].y + p[2].y) / 3,
@@ -368,9 +376,8 @@ TEST(ModelImport, NamesFromTheFileStayOnOneLineOfAMessage) {
       "<instance_material symbol=\"sym\" target=\"#mat\"/></technique_common></bind_material>"
       "</instance_geometry></node></visual_scene></library_visual_scenes><scene>"
       "<instance_visual_scene url=\"#s\"/></scene></COLLADA>";
-  const ImportResult r = importModelFromMemory(reinterpret_cast<const uint8_t*>(dae.data()),
-                                               dae.size(), "lines.dae", {});
-  ASSERT_TRUE(r.ok) << r.error;
+  const ImportResult r = importTextOk(dae, "lines.dae");
+  ASSERT_TRUE(r.ok);
   ASSERT_EQ(r.images.size(), 1u);
   EXPECT_EQ(r.images[0].materials, std::vector<std::string>{"two?lines?"});
   EXPECT_TRUE(warned(r, "material two?lines?: image no?where.png: "))
@@ -391,9 +398,8 @@ TEST(ModelImport, AmfTextureOfThreeBytesATexelIsReadWithinItsPixels) {
       "<vtex2>0</vtex2><vtex3>1</vtex3></texmap></triangle></volume></mesh></object>"
       "<texture id=\"1\" width=\"2\" height=\"2\" depth=\"1\" type=\"grayscale\">AAECAw==</texture>"
       "</amf>";
-  const ImportResult r = importModelFromMemory(reinterpret_cast<const uint8_t*>(amf.data()),
-                                               amf.size(), "tex.amf", {});
-  ASSERT_TRUE(r.ok) << r.error;
+  const ImportResult r = importTextOk(amf, "tex.amf");
+  ASSERT_TRUE(r.ok);
   ASSERT_EQ(r.images.size(), 1u);
   const TextureImage& image = r.images[0].image;
   EXPECT_EQ(image.width, 2);
