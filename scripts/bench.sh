@@ -370,7 +370,7 @@ read and the parse add the few per cent of the ratio.
   more than a copy, faulting in and zeroing those fresh pages is most of the difference. From
   100k triangles on, the conversion splits its passes (the count and the box, the placement
   of the unique vertices, the triangles) into one part per core the process may run on, at
-  most 8, each done by a thread of its own, so the kernel faults the pages in on several cores
+  most 16, each done by a thread of its own, so the kernel faults the pages in on several cores
   at once; the parts are joined in order and the arrays come out as one thread writes them.
 - **import_memory_vs_needed**: in a fresh process, the peak resident memory one import adds
   against assimp's scene (its vertices, attributes and faces) plus the scene's arrays.
