@@ -5,6 +5,7 @@
 //
 //   bench_import FOLDER [TRIANGLES]   writes the models into FOLDER once, prints the figures
 //   bench_import --peak MODEL         prints the peak bytes one import adds
+//   bench_import --time MODEL         prints the seconds of one import
 #include <assimp/scene.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -155,9 +156,10 @@ double readSeconds(const std::string& path, int64_t* sceneBytes) {
   return now() - start;
 }
 
-double importSeconds(const std::string& path) {
+// One import as users get it (in a child process), or in this process when `here`.
+double importSeconds(const std::string& path, bool here = false) {
   const double start = now();
-  const ImportResult r = importModel(path, {});
+  const ImportResult r = here ? importModelHere(path, {}) : importModel(path, {});
   const double seconds = now() - start;
   if (!r.ok) std::fprintf(stderr, "bench_import: %s\n", r.error.c_str());
   return seconds;
@@ -184,24 +186,29 @@ int64_t importPeakHere(const std::string& path) {
   return r.ok ? own + std::max<int64_t>(importer, 0) : -1;
 }
 
-// The same in a fresh process of this program, so no earlier import's heap is reused.
-int64_t importPeakBytes(const std::string& self, const std::string& path) {
-  const std::string command = "'" + self + "' --peak '" + path + "'";
+// What `self FLAG MODEL` prints: one import measured in a fresh process of this program, whose
+// heap, like the viewer's, holds nothing of an earlier read's; -1 when it prints nothing.
+double inFreshProcess(const std::string& self, const char* flag, const std::string& path) {
+  const std::string command = "'" + self + "' " + flag + " '" + path + "'";
   std::FILE* child = popen(command.c_str(), "r");
   if (!child) return -1;
-  long long peak = -1;
-  if (std::fscanf(child, "%lld", &peak) != 1) peak = -1;
+  double value = -1;
+  if (std::fscanf(child, "%lf", &value) != 1) value = -1;
   pclose(child);
-  return peak;
+  return value;
 }
 
 void measure(const std::string& self, const std::string& path, const std::string& label) {
-  double read = 1e30, import = 1e30;
+  double read = 1e30, import = 1e30, here = 1e30;
   int64_t assimpBytes = 0;
-  // Back to back, best of each: both see the same page cache and the same neighbours.
+  // Back to back, best of each: all see the same page cache and the same neighbours. The
+  // import users get forks from a process that never ran assimp itself, as the viewer does:
+  // forked from this one, whose heap the reads filled, it would pay copy-on-write for it.
   for (int round = 0; round < kRounds; ++round) {
     read = std::min(read, readSeconds(path, &assimpBytes));
-    import = std::min(import, importSeconds(path));
+    const double fresh = inFreshProcess(self, "--time", path);
+    if (fresh > 0) import = std::min(import, fresh);
+    here = std::min(here, importSeconds(path, true));
   }
   const ImportResult r = importModel(path, {});
   printInfo("import_" + label, std::to_string(r.geometry.vertexCount / 3) + " triangles from " +
@@ -209,8 +216,12 @@ void measure(const std::string& self, const std::string& path, const std::string
   printFigure("read_" + label, read * 1000, "ms");
   printFigure("import_" + label, import * 1000, "ms");
   printRatio("import_vs_parse_" + label, import / read);
+  // What the child costs: its heap and the shared arrays are new pages every time, where the
+  // import in this process reuses the heap the rounds before left.
+  printFigure("import_in_process_" + label, here * 1000, "ms");
+  printRatio("isolated_vs_in_process_" + label, import / here);
   const int64_t needed = assimpBytes + sceneBytes(r.geometry.vertexCount);
-  const int64_t peak = importPeakBytes(self, path);
+  const auto peak = static_cast<int64_t>(inFreshProcess(self, "--peak", path));
   printFigure("import_peak_" + label, peak / 1048576.0, "MiB");
   printFigure("import_needed_" + label, needed / 1048576.0, "MiB");
   printRatio("import_memory_vs_needed_" + label, static_cast<double>(peak) / needed);
@@ -225,6 +236,10 @@ int main(int argc, char** argv) {
   }
   if (argc == 3 && std::strcmp(argv[1], "--peak") == 0) {
     std::printf("%lld\n", static_cast<long long>(importPeakHere(argv[2])));
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--time") == 0) {
+    std::printf("%.6f\n", importSeconds(argv[2]));
     return 0;
   }
   const std::string folder = argv[1];

@@ -1,6 +1,7 @@
 #include "platform/child_process.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -10,8 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +86,30 @@ bool whole(Byte* p, uint64_t offset, size_t bytes, Call call) {
   return true;
 }
 
+// A child's heap is all new pages, a fault each: where the system gives transparent huge pages
+// on request, the heap grows once by a share of the bound and asks for 2 MiB pages there, and
+// large blocks come from it too rather than from mappings of their own.
+void preferHugeHeapPages(uint64_t bound) {
+#ifndef TEXCOORD_ASAN
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  constexpr size_t kGrowBlock = size_t{32} << 20;  // more than a small heap holds free
+  constexpr uint64_t kMostPadding = uint64_t{1} << 30;
+  const uint64_t share = bound ? bound / 4 : kMostPadding;
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  mallopt(M_TOP_PAD, static_cast<int>(std::min(share, kMostPadding)));
+  const auto before = reinterpret_cast<uintptr_t>(sbrk(0));
+  void* grow = std::malloc(kGrowBlock);
+  const auto top = reinterpret_cast<uintptr_t>(sbrk(0));
+  const uintptr_t start = (before + kHugePage - 1) & ~(kHugePage - 1);
+  if (grow && top > start)
+    madvise(reinterpret_cast<void*>(start), (top - start) & ~(kHugePage - 1), MADV_HUGEPAGE);
+  std::free(grow);
+#else
+  (void)bound;
+#endif
+}
+
 [[noreturn]] void outOfMemory() {
   _exit(kChildOutOfMemory);
 }
@@ -103,6 +130,7 @@ void enterChild(const ChildLimits& limits, pid_t parent) {
     setLimit(RLIMIT_CPU, static_cast<rlim_t>(limits.cpuSeconds),
              static_cast<rlim_t>(limits.cpuSeconds) + 1);
   capAddressSpace(limits.addressSpaceBytes);
+  preferHugeHeapPages(limits.addressSpaceBytes);
   std::set_new_handler(outOfMemory);
 }
 

@@ -372,6 +372,10 @@ read and the parse add the few per cent of the ratio.
   of the unique vertices, the triangles) into one part per core the process may run on, at
   most 16, each done by a thread of its own, so the kernel faults the pages in on several cores
   at once; the parts are joined in order and the arrays come out as one thread writes them.
+  \`importModel\` runs in a child process of its own, whose heap and shared arrays are new
+  pages every time, where the read in the bench's own process reuses the heap the rounds
+  before left; \`isolated_vs_in_process\` sets it against the same import in the bench's
+  process.
 - **import_memory_vs_needed**: in a fresh process, the peak resident memory one import adds
   against assimp's scene (its vertices, attributes and faces) plus the scene's arrays.
 - **model_first_frame_vs_import_plus_default**: \`bench_model_first_frame\` starts the viewer
