@@ -373,9 +373,11 @@ read and the parse add the few per cent of the ratio.
   most 16, each done by a thread of its own, so the kernel faults the pages in on several cores
   at once; the parts are joined in order and the arrays come out as one thread writes them.
   \`importModel\` runs in a child process of its own, whose heap and shared arrays are new
-  pages every time, where the read in the bench's own process reuses the heap the rounds
-  before left; \`isolated_vs_in_process\` sets it against the same import in the bench's
-  process.
+  pages every time (its heap in huge pages where the system gives them on request), where the
+  read in the bench's own process reuses the heap the rounds before left. Each round times it
+  in a fresh process of the bench, which, like the viewer, never ran assimp itself: forked from
+  the bench's own process, whose heap the reads filled, both would pay copy-on-write for it.
+  \`isolated_vs_in_process\` sets it against the same import in the bench's process.
 - **import_memory_vs_needed**: in a fresh process, the peak resident memory one import adds
   against assimp's scene (its vertices, attributes and faces) plus the scene's arrays.
 - **model_first_frame_vs_import_plus_default**: \`bench_model_first_frame\` starts the viewer
