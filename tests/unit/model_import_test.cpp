@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "import/assimp_traps.h"
@@ -593,6 +594,38 @@ TEST(ModelImport, BrokenModelsStopWithTheFileAndAReason) {
   EXPECT_EQ(missing.error, "/nonexistent/x.obj: no such file");
   TempDir dir;
   EXPECT_EQ(importModel(dir.path(), {}).error, dir.path() + ": not a regular file");
+}
+
+TEST(ModelImport, AFileAndTheSameBytesInMemoryAreRefusedForTheSameReason) {
+  // A PLY header whose end_header lies past the bytes the checks look at first: both imports
+  // look at the same start of the file.
+  std::string longHeader = "ply\nformat ascii 1.0\n";
+  while (longHeader.size() <= kTrapSniffBytes) longHeader += "comment padding the header out\n";
+  longHeader += "element vertex 3\nproperty float x\nend_header\n0\n0\n0\n";
+  const struct {
+    const char* file;
+    std::string bytes;
+  } cases[] = {
+      {"k.off", "3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 9\n"},
+      {"p.dae",
+       "<?xml version=\"1.0\"?>\n<COLLADA version=\"1.4.1\"><library_geometries><geometry "
+       "id=\"g\"><mesh><triangles count=\"1\"><p>0 1 \x01 2</p></triangles></mesh></geometry>"
+       "</library_geometries></COLLADA>\n"},
+      {"e.ply", "ply\nformat ascii 1.0\nelement vertex 3\n0 0 0\n"},
+      {"long.ply", longHeader},
+      {"empty.obj", ""},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeText(dir, c.file, c.bytes);
+    const ImportResult file = importModel(dir.file(c.file), {});
+    const ImportResult memory = importModelFromMemory(
+        reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), c.file, {});
+    ASSERT_FALSE(file.ok) << c.file;
+    ASSERT_FALSE(memory.ok) << c.file;
+    EXPECT_EQ(file.error.substr(dir.file(c.file).size()), memory.error.substr(strlen(c.file)))
+        << c.file;
+  }
 }
 
 TEST(ModelImport, HeaderClaimsAreWeighedAgainstTheFileSize) {
