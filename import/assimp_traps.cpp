@@ -252,6 +252,8 @@ std::string offTrap(const uint8_t* data, size_t size) {
     std::istringstream face(lines[next + vertices + f]);
     long long corners = -1, index = -1;
     if (!(face >> corners) || corners < 0) return "OFF face " + std::to_string(f) + " is broken";
+    // assimp skips such a face and reads the line after it as the face, past its face array.
+    if (corners == 0) return "OFF face " + std::to_string(f) + " has no corners";
     for (long long k = 0; k < corners; ++k)
       if (!(face >> index) || index < 0 || index >= vertices)
         return "OFF face " + std::to_string(f) + " names a vertex the file does not have";

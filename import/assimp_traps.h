@@ -28,5 +28,6 @@ std::string headerTrap(const uint8_t* head, size_t headSize, int64_t fileSize);
 bool looksLikeOff(const uint8_t* head, size_t size);
 
 // Why assimp cannot be given this OFF file; empty when it can. A face whose corner is not one
-// of the file's vertices makes assimp's reader read past its vertex array.
+// of the file's vertices makes assimp's reader read past its vertex array, and a face of no
+// corners past its face array.
 std::string offTrap(const uint8_t* data, size_t size);

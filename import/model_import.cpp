@@ -85,8 +85,10 @@ std::string modelTrap(const std::string& name, const uint8_t* head, size_t headB
   const bool collada = looksLikeCollada(head, headBytes);
   const bool off = looksLikeOff(head, headBytes) || namedOff(name);
   if (!claim.empty() || (!collada && !off)) return claim;
+  // An OFF file may hold "<collada" anywhere: both checks apply then.
   const std::span<const uint8_t> all = whole();
-  return collada ? colladaTrap(all.data(), all.size()) : offTrap(all.data(), all.size());
+  const std::string inCollada = collada ? colladaTrap(all.data(), all.size()) : std::string();
+  return !inCollada.empty() || !off ? inCollada : offTrap(all.data(), all.size());
 }
 
 // The same for a file on disk, read as far as the checks need.

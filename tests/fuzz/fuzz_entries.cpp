@@ -231,14 +231,25 @@ std::string checkSlotImages(const ImportResult& r) {
 
 }  // namespace
 
+std::string modelInputName(uint8_t first) {
+  constexpr size_t kNames = sizeof kModelNames / sizeof kModelNames[0];
+  return kModelNames[first % kNames];
+}
+
 std::string fuzzModel(const uint8_t* data, size_t size) {
   if (size == 0) return {};
-  constexpr size_t kNames = sizeof kModelNames / sizeof kModelNames[0];
-  const std::string name = kModelNames[data[0] % kNames];
+  const std::string name = modelInputName(data[0]);
   const ImportResult r = importModelFromMemoryHere(data + 1, size - 1, name, {});
   if (!r.ok) return checkFailedImport(r, name);
   const std::string geometry = checkImportedGeometry(r.geometry);
   return geometry.empty() ? checkSlotImages(r) : geometry;
+}
+
+std::string replayContainedModel(const uint8_t* data, size_t size) {
+  if (size == 0) return "an empty input";
+  const std::string name = modelInputName(data[0]);
+  const ImportResult r = importModelFromMemory(data + 1, size - 1, name, {});
+  return r.ok ? "imported, though assimp fails on it" : checkFailedImport(r, name);
 }
 
 std::vector<FuzzTarget> fuzzTargets() {

@@ -39,6 +39,15 @@ inline constexpr const char* kModelNames[] = {
     "in.ogex", "in.b3d",   "in.md5mesh", "in.raw",      "in.ter",     "in.zae"};
 std::string fuzzModel(const uint8_t* data, size_t size);
 
+// The file name a model input's first byte gives.
+std::string modelInputName(uint8_t first);
+
+// A model input on which assimp fails in the importing process (crashes, hangs, allocates
+// without end), through the public import, which runs it in a child process of its own: what
+// must come back is a failure that names the input and holds no scene. Returns the first
+// broken rule, or an empty string when all hold.
+std::string replayContainedModel(const uint8_t* data, size_t size);
+
 // The fuzz targets, by the name of their corpus folder under tests/corpus/.
 struct FuzzTarget {
   const char* name;

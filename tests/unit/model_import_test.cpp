@@ -569,6 +569,8 @@ TEST(ModelImport, BrokenModelsStopWithTheFileAndAReason) {
        bytes("plY\nformat ascii 1.0\nelement vertex 3\n0 0 0\n")},
       {"OFF line that is not numbers", "n.off",
        bytes("OFF\n3 1 0\n0 0 01 \xc0\xc0\n1 0 0\n0 1 0\n3 0 1 2\n")},
+      {"OFF line that is not numbers, in a file that also names COLLADA", "d.off",
+       bytes("OFF\n3 1 0\n0 0 0 \xc0\n1 0 0\n0 1 0\n3 0 1 2\n<COLLADA version=\"1.5.0\">\n")},
       {"PLY face with no corners", "z.ply",
        bytes("ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
              "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
@@ -588,6 +590,8 @@ TEST(ModelImport, BrokenModelsStopWithTheFileAndAReason) {
     EXPECT_FALSE(s.ok) << c.name << ": imported " << s.geometry.vertexCount << " vertices";
     EXPECT_TRUE(contains(s.error, dir.file(c.file) + ": ")) << c.name << ": '" << s.error << "'";
     EXPECT_GT(s.error.size(), dir.file(c.file).size() + 2) << c.name << ": no reason";
+    // Refused for a reason, not by the importing process dying or running out.
+    EXPECT_FALSE(contains(s.error, ": the importer ")) << c.name << ": '" << s.error << "'";
     EXPECT_EQ(s.geometry.vertexCount, 0) << c.name;
   }
   const ImportResult missing = importModel("/nonexistent/x.obj", {});
@@ -651,6 +655,10 @@ TEST(ModelImport, HeaderClaimsAreWeighedAgainstTheFileSize) {
   // A sound OFF file, comments and all, goes to assimp.
   const std::string off = "OFF\n# a square\n4 1 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n";
   EXPECT_EQ(offTrap(reinterpret_cast<const uint8_t*>(off.data()), off.size()), "");
+  // A face of no corners, which assimp skips to read the next line as that face.
+  const std::string empty = "1 1 0\n1 1 0\n0\n0\n";
+  EXPECT_TRUE(contains(offTrap(reinterpret_cast<const uint8_t*>(empty.data()), empty.size()),
+                       "OFF face 0 has no corners"));
   // A PLY header line outside the grammar, and an element without its count.
   EXPECT_TRUE(contains(trap("ply\nformat ascii 1.0\neleme0 1vertex 10\nend_header\n", 99),
                        "line 3 is not a PLY header line"));
