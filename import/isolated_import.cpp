@@ -62,14 +62,16 @@ ImportResult isolate(const std::string& name, int64_t fileBytes, const ImportOpt
     out.error = name + ": no shared memory for the importer: " + file.problem();
     return out;
   }
-  const platform::ChildEnd end =
-      platform::runInChild(importLimits(fileBytes, options), [&]() -> int {
+  const platform::ChildEnd end = platform::runInChild(
+      importLimits(fileBytes, options),
+      [&]() -> int {
         const int fault = injectedFault(file);
         if (fault >= 0) return fault;
         const ImportResult result =
             import([&](int32_t vertices) { return mapSceneArrays(file, vertices); });
         return writeSharedResult(file, result) ? platform::kChildDone : kFaultNoResult;
-      });
+      },
+      &file);
   if (end.done) return readSharedResult(file, name);
   ImportResult out;
   out.error = name + ": the importer " + end.failure;

@@ -115,7 +115,13 @@ void preferHugeHeapPages(uint64_t bound) {
 }
 
 // Everything the child does before its body: its own signals, no terminal, its limits.
-void enterChild(const ChildLimits& limits, pid_t parent) {
+// Closes every descriptor above stderr but `keep` (-1: none).
+void closeInherited(int keep) {
+  if (keep > 3) close_range(3, static_cast<unsigned>(keep) - 1, 0);
+  close_range(keep >= 3 ? static_cast<unsigned>(keep) + 1 : 3, ~0U, 0);
+}
+
+void enterChild(const ChildLimits& limits, pid_t parent, int keep) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(kChildThrew);
   for (int signal : kFaultSignals) std::signal(signal, SIG_DFL);
@@ -125,6 +131,7 @@ void enterChild(const ChildLimits& limits, pid_t parent) {
   const int null = open("/dev/null", O_RDWR);
   for (int fd = 0; fd < 3 && null >= 0; ++fd) dup2(null, fd);
   if (null > 2) close(null);
+  closeInherited(keep);
   setLimit(RLIMIT_CORE, 0, 0);
   if (limits.cpuSeconds > 0)
     setLimit(RLIMIT_CPU, static_cast<rlim_t>(limits.cpuSeconds),
@@ -180,7 +187,8 @@ std::string describeExit(int status, const ChildLimits& limits) {
 
 }  // namespace
 
-ChildEnd runInChild(const ChildLimits& limits, const std::function<int()>& body) {
+ChildEnd runInChild(const ChildLimits& limits, const std::function<int()>& body,
+                    const SharedFile* shared) {
   ChildEnd end;
   const pid_t parent = getpid();
   const pid_t pid = fork();
@@ -189,7 +197,7 @@ ChildEnd runInChild(const ChildLimits& limits, const std::function<int()>& body)
     return end;
   }
   if (pid == 0) {
-    enterChild(limits, parent);
+    enterChild(limits, parent, shared ? shared->descriptor() : -1);
     int status = kChildThrew;
     try {
       status = body();

@@ -28,10 +28,14 @@ struct ChildEnd {
   std::string failure;  // otherwise why, in words: "crashed (signal 11, Segmentation fault)"
 };
 
+class SharedFile;
+
 // Runs `body` in a forked child under `limits` and waits for it. The child has /dev/null for
-// stdin, stdout and stderr, writes no core file, takes the default action on every fault
+// stdin, stdout and stderr and no other descriptor of the parent's (its display connection
+// among them) but `shared`'s, writes no core file, takes the default action on every fault
 // signal, dies with the parent, and ends with _exit(body's status): no exit handlers run.
-ChildEnd runInChild(const ChildLimits& limits, const std::function<int()>& body);
+ChildEnd runInChild(const ChildLimits& limits, const std::function<int()>& body,
+                    const SharedFile* shared = nullptr);
 
 // Called in the child: lets it map `bytes` more than its bound allowed, for its result. False
 // when the bound cannot be raised that far.
@@ -59,6 +63,7 @@ class SharedFile {
   // Maps `bytes` from `offset` (a multiple of pageBytes()), to write as well when `writable`;
   // nullptr when it cannot.
   void* map(uint64_t offset, size_t bytes, bool writable) const;
+  int descriptor() const { return fd_; }
 
  private:
   int fd_ = -1;

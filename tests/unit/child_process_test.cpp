@@ -2,6 +2,7 @@
 // the parent carries on, and a result crosses in shared memory.
 #include "platform/child_process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -90,28 +91,44 @@ TEST(ChildProcess, EveryBadEndIsSaidInWordsAndTheParentCarriesOn) {
   }
 }
 
-TEST(ChildProcess, TheChildHasNoTerminalNoCoreFileAndItsLimits) {
-  const ChildEnd end = platform::runInChild(limits(uint64_t{1} << 30, 30, 60), [] {
-    rlimit core{}, cpu{};
-    getrlimit(RLIMIT_CORE, &core);
-    getrlimit(RLIMIT_CPU, &cpu);
-    const bool quiet = isDevNull(0) && isDevNull(1) && isDevNull(2);
-    return quiet && core.rlim_cur == 0 && cpu.rlim_cur == 30 ? platform::kChildDone : 1;
-  });
+TEST(ChildProcess, TheChildHasNoTerminalNoDescriptorOfOursNoCoreFileAndItsLimits) {
+  int ours[2] = {-1, -1};
+  ASSERT_EQ(pipe(ours), 0);
+  platform::SharedFile shared("child-process-test");
+  ASSERT_TRUE(shared.ok());
+  const ChildEnd end = platform::runInChild(
+      limits(uint64_t{1} << 30, 30, 60),
+      [&] {
+        rlimit core{}, cpu{};
+        getrlimit(RLIMIT_CORE, &core);
+        getrlimit(RLIMIT_CPU, &cpu);
+        const bool quiet = isDevNull(0) && isDevNull(1) && isDevNull(2);
+        const bool closed = fcntl(ours[0], F_GETFD) < 0 && fcntl(ours[1], F_GETFD) < 0;
+        const bool kept = fcntl(shared.descriptor(), F_GETFD) >= 0;
+        if (!quiet) return 1;
+        if (!closed || !kept) return 2;
+        return core.rlim_cur == 0 && cpu.rlim_cur == 30 ? platform::kChildDone : 3;
+      },
+      &shared);
   EXPECT_TRUE(end.done) << end.failure;
+  close(ours[0]);
+  close(ours[1]);
 }
 
 TEST(ChildProcess, ASharedFileCarriesWhatTheChildWroteAndMapped) {
   platform::SharedFile file("child-process-test");
   ASSERT_TRUE(file.ok()) << file.problem();
   const size_t page = platform::pageBytes();
-  const ChildEnd end = platform::runInChild(limits(uint64_t{256} << 20, 10, 60), [&] {
-    if (!platform::widenChildAddressSpace(2 * page) || !file.resize(2 * page)) return 1;
-    auto* mapped = static_cast<char*>(file.map(page, page, true));
-    if (!mapped) return 2;
-    std::strcpy(mapped, "mapped by the child");
-    return file.write(0, "written", 8) ? platform::kChildDone : 3;
-  });
+  const ChildEnd end = platform::runInChild(
+      limits(uint64_t{256} << 20, 10, 60),
+      [&] {
+        if (!platform::widenChildAddressSpace(2 * page) || !file.resize(2 * page)) return 1;
+        auto* mapped = static_cast<char*>(file.map(page, page, true));
+        if (!mapped) return 2;
+        std::strcpy(mapped, "mapped by the child");
+        return file.write(0, "written", 8) ? platform::kChildDone : 3;
+      },
+      &file);
   ASSERT_TRUE(end.done) << end.failure;
   EXPECT_EQ(file.size(), static_cast<int64_t>(2 * page));
   char written[8] = {};
