@@ -22,6 +22,7 @@
 #include "bench/figures.h"
 #include "import/assimp_read.h"
 #include "import/model_import.h"
+#include "platform/child_process.h"
 
 namespace {
 
@@ -178,6 +179,7 @@ int64_t residentBytes() {
 int64_t importPeakHere(const std::string& path) {
   const int64_t before = residentBytes();
   const ImportResult r = importModel(path, {});
+  platform::waitForEndingChildren();
   rusage self{}, child{};
   getrusage(RUSAGE_SELF, &self);
   getrusage(RUSAGE_CHILDREN, &child);

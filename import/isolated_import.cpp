@@ -43,6 +43,12 @@ int injectedFault(platform::SharedFile& file) {
   return -1;
 }
 
+// The options as the child uses them: it ends right after, so it frees nothing of the read.
+ImportOptions inChild(ImportOptions options) {
+  options.leaveReaderToExit = true;
+  return options;
+}
+
 platform::ChildLimits importLimits(int64_t fileBytes, const ImportOptions& options) {
   platform::ChildLimits limits;
   limits.addressSpaceBytes =
@@ -67,9 +73,10 @@ ImportResult isolate(const std::string& name, int64_t fileBytes, const ImportOpt
       [&]() -> int {
         const int fault = injectedFault(file);
         if (fault >= 0) return fault;
-        const ImportResult result =
-            import([&](int32_t vertices) { return mapSceneArrays(file, vertices); });
-        return writeSharedResult(file, result) ? platform::kChildDone : kFaultNoResult;
+        // Left for the process's end, as assimp's scene is: the child ends once it is written.
+        const auto* result = new ImportResult(
+            import([&](int32_t vertices) { return mapSceneArrays(file, vertices); }));
+        return writeSharedResult(file, *result) ? platform::kChildDone : kFaultNoResult;
       },
       &file);
   if (end.done) return readSharedResult(file, name);
@@ -88,13 +95,13 @@ ImportResult importModel(const std::string& path, const ImportOptions& options) 
     return out;
   }
   return isolate(path, length, options, [&](const SceneAllocator& allocate) {
-    return importModelHere(path, options, allocate);
+    return importModelHere(path, inChild(options), allocate);
   });
 }
 
 ImportResult importModelFromMemory(const uint8_t* data, size_t size, const std::string& name,
                                    const ImportOptions& options) {
   return isolate(name, static_cast<int64_t>(size), options, [&](const SceneAllocator& allocate) {
-    return importModelFromMemoryHere(data, size, name, options, allocate);
+    return importModelFromMemoryHere(data, size, name, inChild(options), allocate);
   });
 }

@@ -14,6 +14,19 @@
 
 namespace {
 
+// assimp's importer, freed with its scene unless the options leave both to the process's end.
+struct ReaderRelease {
+  bool release = true;
+  void operator()(Assimp::Importer* reader) const {
+    if (release) delete reader;
+  }
+};
+using Reader = std::unique_ptr<Assimp::Importer, ReaderRelease>;
+
+Reader newReader(const ImportOptions& options) {
+  return Reader(new Assimp::Importer, ReaderRelease{!options.leaveReaderToExit});
+}
+
 // One image per slot in use: that of the slot's first material with one, else its colour.
 void makeSlotImages(const aiScene& scene, const Plan& plan, const std::string& model,
                     const std::string& folder, ImportResult& out) {
@@ -123,9 +136,9 @@ ImportResult importModelHere(const std::string& path, const ImportOptions& optio
     out.error = path + ": " + trap;
     return out;
   }
-  Assimp::Importer importer;
+  Reader importer = newReader(options);
   std::string why;
-  const aiScene* scene = readWithAssimp(importer, path, out.warnings, why);
+  const aiScene* scene = readWithAssimp(*importer, path, out.warnings, why);
   nameWarnings(path, out.warnings);
   if (!scene) {
     out.error = path + ": " + why;
@@ -145,9 +158,9 @@ ImportResult importModelFromMemoryHere(const uint8_t* data, size_t size, const s
     out.error = name + ": " + trap;
     return out;
   }
-  Assimp::Importer importer;
+  Reader importer = newReader(options);
   std::string why;
-  const aiScene* scene = readWithAssimp(importer, data, size, name, out.warnings, why);
+  const aiScene* scene = readWithAssimp(*importer, data, size, name, out.warnings, why);
   nameWarnings(name, out.warnings);
   if (!scene) {
     out.error = name + ": " + why;

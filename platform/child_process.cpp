@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <new>
 #include <thread>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TEXCOORD_ASAN 1
@@ -114,14 +116,20 @@ void preferHugeHeapPages(uint64_t bound) {
   _exit(kChildOutOfMemory);
 }
 
-// Everything the child does before its body: its own signals, no terminal, its limits.
-// Closes every descriptor above stderr but `keep` (-1: none).
-void closeInherited(int keep) {
-  if (keep > 3) close_range(3, static_cast<unsigned>(keep) - 1, 0);
-  close_range(keep >= 3 ? static_cast<unsigned>(keep) + 1 : 3, ~0U, 0);
+// Closes every descriptor above stderr but those in `keep` (-1 entries are none).
+void closeInherited(std::array<int, 2> keep) {
+  std::sort(keep.begin(), keep.end());
+  unsigned from = 3;
+  for (const int fd : keep) {
+    if (fd < static_cast<int>(from)) continue;
+    if (fd > static_cast<int>(from)) close_range(from, static_cast<unsigned>(fd) - 1, 0);
+    from = static_cast<unsigned>(fd) + 1;
+  }
+  close_range(from, ~0U, 0);
 }
 
-void enterChild(const ChildLimits& limits, pid_t parent, int keep) {
+// Everything the child does before its body: its own signals, no terminal, its limits.
+void enterChild(const ChildLimits& limits, pid_t parent, std::array<int, 2> keep) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(kChildThrew);
   for (int signal : kFaultSignals) std::signal(signal, SIG_DFL);
@@ -141,28 +149,70 @@ void enterChild(const ChildLimits& limits, pid_t parent, int keep) {
   std::set_new_handler(outOfMemory);
 }
 
-// Waits for the child until the wall-clock limit; false when the limit came first.
-bool waitUntilEnded(pid_t pid, int wallSeconds) {
-  if (wallSeconds <= 0) return true;
+// How a wait for a child ended.
+enum class Wait { kReported, kEnded, kTimedOut };
+
+// True once the child has ended (it stays to be reaped).
+bool hasEnded(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+// True once the child has said on `reported` that its result is whole.
+bool hasReported(int reported) {
+  if (reported < 0) return false;
+  pollfd ready{reported, POLLIN, 0};
+  char byte = 0;
+  return poll(&ready, 1, 0) > 0 && read(reported, &byte, 1) == 1;
+}
+
+// Waits until the child reports its result on `reported`, ends, or passes the wall-clock
+// limit (0: none).
+Wait waitForChild(pid_t pid, int reported, int wallSeconds) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(wallSeconds);
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  bool ended = false;
-  while (!ended && Clock::now() < deadline) {
+  Wait how = Wait::kTimedOut;
+  while (wallSeconds <= 0 || Clock::now() < deadline) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (pidfd >= 0) {
-      pollfd ready{pidfd, POLLIN, 0};
-      ended = poll(&ready, 1, static_cast<int>(left) + 1) > 0;
-    } else {
-      siginfo_t info{};
-      ended = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-              info.si_pid == pid;
-      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pollfd ready[2] = {{reported, POLLIN, 0}, {pidfd, POLLIN, 0}};
+    const int timeout =
+        pidfd < 0 ? 10 : (wallSeconds <= 0 ? -1 : static_cast<int>(std::max<int64_t>(left, 0)) + 1);
+    if (poll(ready, 2, timeout) < 0 && errno != EINTR)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // A result is taken before an end: a child that reported and then ended has done both.
+    if (hasReported(reported)) {
+      how = Wait::kReported;
+      break;
+    }
+    if (hasEnded(pid)) {
+      how = Wait::kEnded;
+      break;
     }
   }
   if (pidfd >= 0) close(pidfd);
-  return ended;
+  return how;
+}
+
+// Children that reported their result and are still ending: a large one takes tens of
+// milliseconds to give its memory back, which the caller need not wait for.
+std::vector<pid_t>& endingChildren() {
+  static std::vector<pid_t> pids;
+  return pids;
+}
+
+void reapEnded(bool wait) {
+  std::vector<pid_t>& pids = endingChildren();
+  for (auto it = pids.begin(); it != pids.end();) {
+    int status = 0;
+    pid_t got;
+    do {
+      got = waitpid(*it, &status, wait ? 0 : WNOHANG);
+    } while (got < 0 && errno == EINTR);
+    it = got == 0 ? it + 1 : pids.erase(it);
+  }
 }
 
 std::string describeSignal(int signal, const rusage& usage, const ChildLimits& limits) {
@@ -190,22 +240,37 @@ std::string describeExit(int status, const ChildLimits& limits) {
 ChildEnd runInChild(const ChildLimits& limits, const std::function<int()>& body,
                     const SharedFile* shared) {
   ChildEnd end;
+  reapEnded(false);
+  // The child writes a byte here once its result is whole; without the pipe, its end says so.
+  int report[2] = {-1, -1};
+  if (pipe2(report, O_CLOEXEC) != 0) report[0] = report[1] = -1;
   const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid < 0) {
     end.failure = std::string("could not be started: ") + std::strerror(errno);
+    if (report[0] >= 0) close(report[0]), close(report[1]);
     return end;
   }
   if (pid == 0) {
-    enterChild(limits, parent, shared ? shared->descriptor() : -1);
+    enterChild(limits, parent, {shared ? shared->descriptor() : -1, report[1]});
     int status = kChildThrew;
     try {
       status = body();
     } catch (...) {
     }
+    if (status == kChildDone && report[1] >= 0 && write(report[1], "", 1) != 1)
+      status = kChildThrew;
     _exit(status);
   }
-  const bool ended = waitUntilEnded(pid, limits.wallSeconds);
+  if (report[1] >= 0) close(report[1]);
+  const Wait how = waitForChild(pid, report[0], limits.wallSeconds);
+  if (report[0] >= 0) close(report[0]);
+  if (how == Wait::kReported) {
+    endingChildren().push_back(pid);
+    end.done = true;
+    return end;
+  }
+  const bool ended = how == Wait::kEnded;
   if (!ended) kill(pid, SIGKILL);
   int status = 0;
   rusage usage{};
@@ -220,6 +285,10 @@ ChildEnd runInChild(const ChildLimits& limits, const std::function<int()>& body,
   else
     end.failure = describeExit(WIFEXITED(status) ? WEXITSTATUS(status) : -1, limits);
   return end;
+}
+
+void waitForEndingChildren() {
+  reapEnded(true);
 }
 
 bool widenChildAddressSpace(uint64_t bytes) {

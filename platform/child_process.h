@@ -30,12 +30,17 @@ struct ChildEnd {
 
 class SharedFile;
 
-// Runs `body` in a forked child under `limits` and waits for it. The child has /dev/null for
-// stdin, stdout and stderr and no other descriptor of the parent's (its display connection
+// Runs `body` in a forked child under `limits` and waits until it has its result (body returned
+// kChildDone; the child may still be giving its memory back) or has ended. The child has /dev/null
+// for stdin, stdout and stderr and no other descriptor of the parent's (its display connection
 // among them) but `shared`'s, writes no core file, takes the default action on every fault
 // signal, dies with the parent, and ends with _exit(body's status): no exit handlers run.
 ChildEnd runInChild(const ChildLimits& limits, const std::function<int()>& body,
                     const SharedFile* shared = nullptr);
+
+// Waits for the children that reported their result and were still ending when runInChild
+// returned; until then they count in no getrusage(RUSAGE_CHILDREN).
+void waitForEndingChildren();
 
 // Called in the child: lets it map `bytes` more than its bound allowed, for its result. False
 // when the bound cannot be raised that far.

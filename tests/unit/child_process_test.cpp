@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
@@ -140,4 +143,21 @@ TEST(ChildProcess, ASharedFileCarriesWhatTheChildWroteAndMapped) {
   platform::unmapShared(mapped, page);
   // Past its end the file has nothing to give.
   EXPECT_FALSE(file.read(2 * page - 4, written, sizeof written));
+}
+
+// A child that has its result is not waited for while it gives its memory back, and is reaped
+// by the next run or on request: no zombie stays behind.
+TEST(ChildProcess, AChildWithItsResultIsReapedAfterTheRunReturns) {
+  // The child holds 256 MiB when it reports; the run returns without waiting for it to end.
+  const platform::ChildEnd first = platform::runInChild({}, [] {
+    static std::vector<char> held(size_t{256} << 20, 1);
+    return held.back() == 1 ? platform::kChildDone : 1;
+  });
+  EXPECT_TRUE(first.done) << first.failure;
+  const platform::ChildEnd second = platform::runInChild({}, [] { return platform::kChildDone; });
+  EXPECT_TRUE(second.done) << second.failure;
+  platform::waitForEndingChildren();
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a child left unreaped";
+  EXPECT_EQ(errno, ECHILD);
 }
