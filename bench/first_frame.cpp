@@ -203,7 +203,9 @@ bool measureScene(const Programs& programs, const std::string& name, const std::
   printRatio("first_frame_vs_bare_" + name, median(ratios));
   // The first start on a machine, or after a driver update: every texture compressed anew.
   printFigure("first_frame_cold_" + name, median(coldFrames) * 1e3, "ms");
-  printInfo("first_frame_cold_vs_bare_" + name, std::to_string(median(coldRatios)));
+  char cold[32];
+  std::snprintf(cold, sizeof cold, "%.3f", median(coldRatios));
+  printInfo("first_frame_cold_vs_bare_" + name, cold);
   printPhases("startup_" + name, kViewerPhases, traced);
   printPhases("startup_bare_" + name, kBarePhases, tracedBare);
   return true;
