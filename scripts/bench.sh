@@ -237,8 +237,9 @@ starts do after the first: its three textures are kept there as the driver compr
 The second table is the first start on a machine (or after a driver update or a change of
 texture), timed in the same rounds with an empty cache: every texture compressed again, read
 back and written. Both programs keep Mesa's compiled shaders where they were.
- The bare client (\`bench/bare_client.c\`) is the least a GL
-client can do to show the same scene: an Xlib window, \`glXChooseVisual\`, a GLX context, the
+
+The bare client (\`bench/bare_client.c\`) is the least a GL client can
+do to show the same scene: an Xlib window, \`glXChooseVisual\`, a GLX context, the
 four arrays read from the same files and drawn with one \`glDrawArrays\` from the same start
 camera in the same 312 x 213 viewport, one swap. Everything the viewer does beyond that is in
 the table below.
