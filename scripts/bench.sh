@@ -304,7 +304,7 @@ median of interleaved pairs or of many starts of each build.
   \`XOpenIM\`: Xlib reads its locale tables and the compose file twice and opens a font set
   for the input method; FLTK 1.3 has no switch for its input method. Putting an \`XOpenIM\`
   that opens nothing in front of Xlib's (a throwaway program) saved that, but FLTK then prints
-  "XOpenIM() failed" on every start, and composed characters would be lost.
+  "XOpenIM() failed" on every start, and the program would be replacing a libX11 function.
 - **Waiting for the map: nothing to cut.** FLTK reports the window visible as soon as it is
   shown, so the show phase is a quarter of a millisecond.
 - **The frame-rate text: kept.** Its first draw costs about 1 ms in the raster position (Mesa
