@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 // Below this many triangles one thread does it all: threads would cost more than they give.
@@ -20,10 +19,6 @@ int partsForTriangles(int64_t triangles);
 inline int64_t partBegin(int64_t count, int parts, int part) {
   return count / parts * part + count % parts * part / parts;
 }
-
-// Runs work(0) ... work(parts - 1) at once, work(0) on this thread, and returns when all are
-// done. A part whose thread cannot be had runs on this thread after the others started.
-void runParts(int parts, const std::function<void(int part)>& work);
 
 // Lists laid end to end, list k holding the items [starts[k], starts[k + 1]): calls
 // visit(k, first, last) with list-local bounds for each list that [from, to) covers, in order.

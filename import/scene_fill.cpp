@@ -5,6 +5,7 @@
 
 #include "import/material_images.h"
 #include "import/parallel_parts.h"
+#include "platform/cores.h"
 #include "scene/zeroed_array.h"
 #include "tools/vec_math.h"
 
@@ -65,7 +66,7 @@ void countFaces(const aiScene& scene, int parts, Plan& plan) {
   const std::vector<int64_t> starts =
       startsOf(scene.mNumMeshes, [&](size_t m) { return scene.mMeshes[m]->mNumFaces; });
   std::vector<FaceCount> counts(parts);
-  runParts(parts, [&](int part) {
+  platform::runParts(parts, [&](int part) {
     const int64_t from = partBegin(starts.back(), parts, part);
     const int64_t to = partBegin(starts.back(), parts, part + 1);
     // Counted here and stored once: parts side by side in `counts` would share cache lines.
@@ -239,7 +240,7 @@ bool fillGeometry(const aiScene& scene, const Plan& plan, const ImportOptions& o
       startsOf(plan.meshes.size(), [&](size_t k) { return meshOf(k).mNumFaces; });
   // Where each part's first triangle goes: after the triangles of the parts before it.
   std::vector<int64_t> firstVertex(parts, 0);
-  runParts(parts, [&](int part) {
+  platform::runParts(parts, [&](int part) {
     const int64_t from = partBegin(faceStarts.back(), parts, part);
     const int64_t to = partBegin(faceStarts.back(), parts, part + 1);
     placeVertices(scene, plan, placement, partBegin(placed.starts.back(), parts, part),
@@ -248,7 +249,7 @@ bool fillGeometry(const aiScene& scene, const Plan& plan, const ImportOptions& o
       firstVertex[part + 1] = 3 * trianglesIn(scene, plan, faceStarts, from, to);
   });
   for (int part = 1; part < parts; ++part) firstVertex[part] += firstVertex[part - 1];
-  runParts(parts, [&](int part) {
+  platform::runParts(parts, [&](int part) {
     writeFaces(scene, plan, faceStarts, placed, partBegin(faceStarts.back(), parts, part),
                partBegin(faceStarts.back(), parts, part + 1), firstVertex[part], g);
   });

@@ -1,10 +1,8 @@
 #include "scene/geometry.h"
 
 #include <limits>
-#include <system_error>
-#include <thread>
-#include <vector>
 
+#include "platform/cores.h"
 #include "platform/files.h"
 #include "scene/rounding.h"
 
@@ -18,8 +16,8 @@ constexpr Color4 kWhite = {1.0f, 1.0f, 1.0f, 1.0f};
 // read is the kernel faulting in fresh pages, which goes as fast again on every core.
 constexpr int32_t kConcurrentReadVertices = 1 << 16;
 
-// Reads each file into its array, all of them at once for a large scene; the arrays are the
-// same either way. A thread that cannot be started reads its file here instead.
+// Reads each file into its array, all of them at once for a large scene, the vertex file on
+// this thread; the arrays are the same either way.
 void readFiles(const GeometrySource& source, SceneGeometry& scene) {
   struct Target {
     GeometryFile file;
@@ -31,21 +29,12 @@ void readFiles(const GeometrySource& source, SceneGeometry& scene) {
                             {kColorsFile, scene.colors.data(), scene.colors.bytes()},
                             {kTexCoordsFile, scene.texCoords.data(), scene.texCoords.bytes()},
                             {kTextureIdFile, scene.textureIds.data(), scene.textureIds.bytes()}};
+  const auto read = [&](int k) { source.read(targets[k].file, targets[k].dest, targets[k].bytes); };
   if (scene.vertexCount < kConcurrentReadVertices) {
-    for (const Target& t : targets) source.read(t.file, t.dest, t.bytes);
+    for (int k = 0; k < kGeometryFileCount; ++k) read(k);
     return;
   }
-  std::vector<std::thread> readers;
-  for (const Target& t : targets) {
-    if (t.file == kVerticesFile) continue;
-    try {
-      readers.emplace_back([&source, t] { source.read(t.file, t.dest, t.bytes); });
-    } catch (const std::system_error&) {
-      source.read(t.file, t.dest, t.bytes);
-    }
-  }
-  source.read(kVerticesFile, scene.vertices.data(), scene.vertices.bytes());
-  for (std::thread& reader : readers) reader.join();
+  platform::runParts(kGeometryFileCount, read);
 }
 
 }  // namespace
