@@ -186,8 +186,9 @@ int32_t uploadTexture(const TextureImage& image, const LogSink& writeLog,
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
 
-  const uint64_t key = cache.folder.empty() ? 0 : textureCacheKey(driverIdentity(), image);
-  if (!cache.folder.empty() && uploadKept(cache, key)) return static_cast<int32_t>(name);
+  const bool caching = !cache.folder.empty();
+  const uint64_t key = caching ? textureCacheKey(driverIdentity(), image) : 0;
+  if (caching && uploadKept(cache, key)) return static_cast<int32_t>(name);
 
   // Rows are packed: a 24-bit row need not be a multiple of 4 bytes.
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
@@ -196,7 +197,7 @@ int32_t uploadTexture(const TextureImage& image, const LogSink& writeLog,
       gluBuild2DMipmaps(GL_TEXTURE_2D, static_cast<GLint>(image.internalFormat), image.width,
                         image.height, image.pixelFormat, GL_UNSIGNED_BYTE, image.pixels.data());
   glPopClientAttrib();
-  if (built == 0 && !cache.folder.empty()) keep(cache, key);
+  if (built == 0 && caching) keep(cache, key);
   if (built != 0) {
     writeLog("Error gluBuild2DMipmaps");
     const GLubyte* why = gluErrorString(static_cast<GLenum>(built));
