@@ -63,8 +63,8 @@ as_root() {
 
 if ((${#missing[@]})); then
   echo "install-deps: installing ${missing[*]}"
-  if ! as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq ||
-     ! as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; then
+  if ! as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update -qq ||
+     ! as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; then
     echo "install-deps: cannot install the packages this project needs: ${missing[*]}" >&2
     echo "install-deps: as root, run: apt-get install --no-install-recommends ${missing[*]}" >&2
     exit 1
