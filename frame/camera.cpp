@@ -20,13 +20,17 @@ constexpr double kPitchDamping = 0.5;
 constexpr double kClimbStep = 1.5;
 
 // Every step reads 32-bit fields, computes in double, and stores a 32-bit float again.
-float f32(double v) { return static_cast<float>(v); }
+float f32(double v) {
+  return static_cast<float>(v);
+}
 
 }  // namespace
 
 CameraState stepCamera(const CameraState& camera, const int32_t (&keys)[kKeySlots],
-                       int32_t timeFactor) {
+                       int32_t timeFactor, double scale) {
   const double f = timeFactor;
+  const double speedStep = kSpeedStep * scale, speedLimit = kSpeedLimit * scale;
+  const double climbStep = kClimbStep * scale;
   auto held = [&keys](int a, int b = -1) { return keys[a] != 0 || (b >= 0 && keys[b] != 0); };
 
   CameraState c = camera;
@@ -34,12 +38,12 @@ CameraState stepCamera(const CameraState& camera, const int32_t (&keys)[kKeySlot
   Vec3 next = old;
 
   if (held(kKeyUp, kKeyW)) {
-    c.velocity.z = f32(double(c.velocity.z) + kSpeedStep * f);
-    if (c.velocity.z > kSpeedLimit) c.velocity.z = f32(kSpeedLimit);
+    c.velocity.z = f32(double(c.velocity.z) + speedStep * f);
+    if (c.velocity.z > speedLimit) c.velocity.z = f32(speedLimit);
   }
   if (held(kKeyDown, kKeyS)) {
-    c.velocity.z = f32(double(c.velocity.z) - kSpeedStep * f);
-    if (c.velocity.z < -kSpeedLimit) c.velocity.z = f32(-kSpeedLimit);
+    c.velocity.z = f32(double(c.velocity.z) - speedStep * f);
+    if (c.velocity.z < -speedLimit) c.velocity.z = f32(-speedLimit);
   }
   c.velocity.z = f32(double(c.velocity.z) * kSpeedDamping);
   // Movement uses the heading from before this frame's turn, and stays horizontal.
@@ -69,14 +73,14 @@ CameraState stepCamera(const CameraState& camera, const int32_t (&keys)[kKeySlot
   c.velocity.x = f32(double(c.velocity.x) * kPitchDamping);
   c.rotation.x = f32(double(c.rotation.x) + double(c.velocity.x));
 
-  if (held(kKeyPadMinus)) next.y = f32(double(old.y) + kClimbStep * f);
-  if (held(kKeyPadPlus)) next.y = f32(double(old.y) - kClimbStep * f);  // with both held, down
+  if (held(kKeyPadMinus)) next.y = f32(double(old.y) + climbStep * f);
+  if (held(kKeyPadPlus)) next.y = f32(double(old.y) - climbStep * f);  // with both held, down
 
   c.position = next;
   return c;
 }
 
-CameraState steerCamera(const CameraState& camera, const MouseInput& mouse) {
+CameraState steerCamera(const CameraState& camera, const MouseInput& mouse, double scale) {
   constexpr double kRadiansPerPixel = kDragDegreesPerPixel * 3.14159265358979323846 / 180.0;
   CameraState c = camera;
   c.rotation.y = f32(double(c.rotation.y) + kRadiansPerPixel * mouse.dragX);
@@ -86,8 +90,8 @@ CameraState steerCamera(const CameraState& camera, const MouseInput& mouse) {
   if (tilt > 0 && pitch > kPitchLimit) pitch = std::max(kPitchLimit, double(c.rotation.x));
   if (tilt < 0 && pitch < -kPitchLimit) pitch = std::min(-kPitchLimit, double(c.rotation.x));
   c.rotation.x = f32(pitch);
-  const double speed = double(c.velocity.z) + kWheelSpeedStep * mouse.wheel;
-  c.velocity.z = f32(std::clamp(speed, -kSpeedLimit, kSpeedLimit));
+  const double speed = double(c.velocity.z) + kWheelSpeedStep * scale * mouse.wheel;
+  c.velocity.z = f32(std::clamp(speed, -kSpeedLimit * scale, kSpeedLimit * scale));
   return c;
 }
 

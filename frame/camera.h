@@ -19,9 +19,11 @@ inline constexpr int kKeyA = 65, kKeyD = 68, kKeyQ = 81, kKeyS = 83, kKeyW = 87,
 inline constexpr int kKeyPadPlus = 107, kKeyPadMinus = 109;
 
 // One frame of camera motion from the held keys (slot != 0) and the frame's time factor.
-// Pure: the same inputs give the same camera, to the last float.
+// Pure: the same inputs give the same camera, to the last float. `scale` multiplies every
+// distance the walk covers (the speeds, their limit, the climb) for a model of another size
+// than the scene; at 1 the walk is the scene's exactly.
 CameraState stepCamera(const CameraState& camera, const int32_t (&keys)[kKeySlots],
-                       int32_t timeFactor);
+                       int32_t timeFactor, double scale = 1.0);
 
 // The unit direction towards a light above and behind the eye: the view direction turned
 // back and raised by `rise` radians towards the view's up.
@@ -42,7 +44,8 @@ inline constexpr double kWheelSpeedStep = 8.0;
 // The mouse's share of a frame, applied before stepCamera: a drag turns and tilts the view
 // at once (right turns right, up looks up, the pitch held within the keys' limits), a notch
 // adds to the forward speed within its limit. Pure, like stepCamera.
-CameraState steerCamera(const CameraState& camera, const MouseInput& mouse);
+// `scale` as for stepCamera.
+CameraState steerCamera(const CameraState& camera, const MouseInput& mouse, double scale = 1.0);
 
 // Loads the perspective and the camera's view onto the projection matrix, then selects the
 // model-view matrix.

@@ -1,0 +1,187 @@
+#include "frame/orbit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "frame/timing.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRadiansPerPixel = kDragDegreesPerPixel * kPi / 180.0;
+// The planes stand this share beyond the sphere, so its outermost faces are never clipped.
+constexpr double kPlaneMargin = 0.02;
+// The near plane stays at least this share of the far one: the depth buffer's precision.
+constexpr double kNearOfFar = 1e-4;
+// Held Up's settled speed at scale 1, in units a second: 50 f / 10 x 0.55 / 0.45 a frame,
+// with f the frame interval in 10-ms units.
+constexpr double kWalkUnitsPerSecond = 5.0 * 0.55 / 0.45 * 1000.0 / kTimeUnitMs;
+
+bool finite(const Vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+double length(Vec3d v) {
+  return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+Vec3d minus(Vec3d a, Vec3d b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+// The half-angle of the view's smaller side.
+double smallerHalfAngle(double aspect) {
+  const double half = kFieldOfView * kPi / 360.0;
+  return aspect >= 1.0 || !(aspect > 0.0) ? half : std::atan(std::tan(half) * aspect);
+}
+
+}  // namespace
+
+BoundingSphere boundingSphere(const Vec3* vertices, int64_t count) {
+  BoundingSphere s;
+  Vec3d lo{0, 0, 0}, hi{0, 0, 0};
+  for (int64_t i = 0; i < count; ++i) {
+    const Vec3& v = vertices[i];
+    if (!finite(v)) continue;
+    if (s.empty) {
+      lo = hi = {v.x, v.y, v.z};
+      s.empty = false;
+    }
+    lo = {std::min<double>(lo.x, v.x), std::min<double>(lo.y, v.y), std::min<double>(lo.z, v.z)};
+    hi = {std::max<double>(hi.x, v.x), std::max<double>(hi.y, v.y), std::max<double>(hi.z, v.z)};
+  }
+  if (s.empty) return s;
+  s.centre = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+  double farthest = 0.0;
+  for (int64_t i = 0; i < count; ++i) {
+    const Vec3& v = vertices[i];
+    if (!finite(v)) continue;
+    const Vec3d d = minus({v.x, v.y, v.z}, s.centre);
+    farthest = std::max(farthest, d.x * d.x + d.y * d.y + d.z * d.z);
+  }
+  s.radius = farthest > 0.0 ? std::sqrt(farthest) : 1.0;
+  return s;
+}
+
+OrbitState frameModel(const BoundingSphere& sphere, double aspect) {
+  // The sphere seen under the angle whose tangent is the share of the side's.
+  const double seen = std::atan(kFrameShare * std::tan(smallerHalfAngle(aspect)));
+  OrbitState o;
+  o.target = sphere.centre;
+  o.pitch = kFramePitch;
+  o.distance = (sphere.radius > 0.0 ? sphere.radius : 1.0) / std::sin(seen);
+  return o;
+}
+
+OrbitState steerOrbit(const OrbitState& orbit, const OrbitInput& input, double radius,
+                      int viewportHeight) {
+  OrbitState o = orbit;
+  o.yaw -= kRadiansPerPixel * input.turnX;
+  o.pitch =
+      std::clamp(o.pitch + kRadiansPerPixel * input.turnY, -kOrbitPitchLimit, kOrbitPitchLimit);
+  if (input.panX != 0 || input.panY != 0) {
+    // World units a pixel covers at the target's distance: the model follows the pointer.
+    const double perPixel =
+        2.0 * o.distance * std::tan(kFieldOfView * kPi / 360.0) / std::max(1, viewportHeight);
+    const double sy = std::sin(o.yaw), cy = std::cos(o.yaw);
+    const double sp = std::sin(o.pitch), cp = std::cos(o.pitch);
+    const Vec3d side{cy, 0.0, -sy};          // the view's right
+    const Vec3d up{-sp * sy, cp, -sp * cy};  // the view's up
+    const double right = -perPixel * input.panX, down = perPixel * input.panY;
+    o.target = {o.target.x + side.x * right + up.x * down,
+                o.target.y + side.y * right + up.y * down,
+                o.target.z + side.z * right + up.z * down};
+  }
+  if (input.wheel != 0) {
+    const double r = radius > 0.0 ? radius : 1.0;
+    o.distance = std::clamp(o.distance * std::pow(kDollyStep, input.wheel), kNearestShare * r,
+                            kFarthestRadii * r);
+  }
+  return o;
+}
+
+Vec3d orbitEye(const OrbitState& o) {
+  const double cp = std::cos(o.pitch);
+  return {o.target.x + o.distance * cp * std::sin(o.yaw),
+          o.target.y + o.distance * std::sin(o.pitch),
+          o.target.z + o.distance * cp * std::cos(o.yaw)};
+}
+
+void modelPlanes(Vec3d eye, const BoundingSphere& sphere, double& zNear, double& zFar) {
+  const double toCentre = length(minus(eye, sphere.centre));
+  zFar = (toCentre + sphere.radius) * (1.0 + kPlaneMargin);
+  zNear = std::max((toCentre - sphere.radius) * (1.0 - kPlaneMargin), zFar * kNearOfFar);
+}
+
+ViewMatrices orbitView(const OrbitState& orbit, double aspect, const BoundingSphere& sphere) {
+  const Vec3d eye = orbitEye(orbit);
+  double zNear = 0, zFar = 0;
+  modelPlanes(eye, sphere, zNear, zFar);
+  // Up is the view's own up, so the view stays defined looking straight down.
+  const double sp = std::sin(orbit.pitch), cp = std::cos(orbit.pitch);
+  const Vec3d up{-sp * std::sin(orbit.yaw), cp, -sp * std::cos(orbit.yaw)};
+  return {perspectiveMatrix(kFieldOfView, aspect, zNear, zFar),
+          lookAtMatrix(eye, orbit.target, up)};
+}
+
+ViewMatrices modelWalkView(const CameraState& c, double aspect, const BoundingSphere& sphere) {
+  const Vec3d eye{c.position.x, c.position.y, c.position.z};
+  double zNear = 0, zFar = 0;
+  modelPlanes(eye, sphere, zNear, zFar);
+  // The walk's view direction (cos yaw, sin pitch, sin yaw), as loadCameraView has it.
+  const Vec3d centre{eye.x + std::cos(double(c.rotation.y)), eye.y + std::sin(double(c.rotation.x)),
+                     eye.z + std::sin(double(c.rotation.y))};
+  return {perspectiveMatrix(kFieldOfView, aspect, zNear, zFar),
+          lookAtMatrix(eye, centre, {0.0, 1.0, 0.0})};
+}
+
+Vec3 lightFromOrbit(const OrbitState& o, double rise) {
+  // Towards the eye is back along the view; the view's up raises it.
+  const double sp = std::sin(o.pitch), cp = std::cos(o.pitch);
+  const double sy = std::sin(o.yaw), cy = std::cos(o.yaw);
+  const Vec3d back{cp * sy, sp, cp * cy};
+  const Vec3d up{-sp * sy, cp, -sp * cy};
+  const double b = std::cos(rise), u = std::sin(rise);
+  return {static_cast<float>(b * back.x + u * up.x), static_cast<float>(b * back.y + u * up.y),
+          static_cast<float>(b * back.z + u * up.z)};
+}
+
+CameraState walkFromOrbit(const OrbitState& o) {
+  const Vec3d eye = orbitEye(o);
+  CameraState c{};
+  c.position = {static_cast<float>(eye.x), static_cast<float>(eye.y), static_cast<float>(eye.z)};
+  // The walk's heading (cos yaw, sin yaw) along the orbit's view (-sin yaw, -cos yaw).
+  c.rotation.y = static_cast<float>(std::atan2(-std::cos(o.yaw), -std::sin(o.yaw)));
+  // The walk's view rises by sin pitch over a horizontal step of 1.
+  c.rotation.x = static_cast<float>(std::asin(std::clamp(-std::tan(o.pitch), -1.0, 1.0)));
+  c.height = c.position.y;
+  return c;
+}
+
+OrbitState orbitFromWalk(const CameraState& c, Vec3d target, double radius) {
+  const Vec3d v = minus({c.position.x, c.position.y, c.position.z}, target);
+  const double r = radius > 0.0 ? radius : 1.0;
+  OrbitState o;
+  o.target = target;
+  const double d = length(v);
+  if (!(d > kNearestShare * r)) {
+    o.distance = kNearestShare * r;
+    return o;
+  }
+  o.distance = std::min(d, kFarthestRadii * r);
+  o.yaw = std::atan2(v.x, v.z);
+  o.pitch = std::clamp(std::asin(v.y / d), -kOrbitPitchLimit, kOrbitPitchLimit);
+  return o;
+}
+
+double walkScaleForRadius(double radius) {
+  return radius > 0.0 ? 2.0 * radius / (kCrossingSeconds * kWalkUnitsPerSecond) : 1.0;
+}
+
+float pointSizeFor(int viewportHeight, int64_t points) {
+  constexpr float kSmallest = 2.0f, kLargest = 6.0f;
+  if (points <= 0) return kSmallest;
+  // About as many points across the framed model as fit the pixels it covers.
+  const double across = kFrameShare * viewportHeight / std::sqrt(double(points));
+  return static_cast<float>(std::clamp(across, double(kSmallest), double(kLargest)));
+}
