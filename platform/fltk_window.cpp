@@ -109,9 +109,14 @@ class GlWindow : public Fl_Gl_Window {
         if (button) owner_.mouseUp(button, shiftState(), Fl::event_x(), Fl::event_y());
         return 1;
       }
-      // A drop: accept it wherever it lands; FLTK then pastes the dropped list to us.
+      // A drop: accept it wherever it lands; FLTK then pastes the dropped list to us. FLTK
+      // hands the release to the widget below the mouse, which only motion inside the window
+      // would have set: a drag from another program holds the pointer, so the window claims
+      // that place itself while the drag is over it.
       case FL_DND_ENTER:
       case FL_DND_DRAG:
+        Fl::belowmouse(this);
+        return 1;
       case FL_DND_LEAVE:
       case FL_DND_RELEASE:
         return 1;

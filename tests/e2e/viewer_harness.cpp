@@ -15,7 +15,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
+#include <vector>
 
 #include "platform/frame_counter.h"
 
@@ -343,6 +345,15 @@ void ViewerProcess::closeBox() {
 
 namespace {
 
+// What a file manager offers for a drag of files, in its order: its own list first, the URIs
+// as text/uri-list, the same list as text in the usual text types, and another desktop's list.
+// More than three, so the target has to read them from XdndTypeList.
+constexpr const char* kOfferedTypes[] = {
+    "x-special/gnome-copied-files", "text/uri-list", "UTF8_STRING",
+    "text/plain;charset=utf-8",     "text/plain",    "STRING",
+    "application/x-kde4-urilist"};
+constexpr int kOfferedCount = static_cast<int>(std::size(kOfferedTypes));
+
 // The XDND atoms a drag source needs.
 struct DndAtoms {
   explicit DndAtoms(Display* x)
@@ -353,13 +364,19 @@ struct DndAtoms {
         drop(XInternAtom(x, "XdndDrop", False)),
         finished(XInternAtom(x, "XdndFinished", False)),
         selection(XInternAtom(x, "XdndSelection", False)),
+        typeList(XInternAtom(x, "XdndTypeList", False)),
         copy(XInternAtom(x, "XdndActionCopy", False)),
-        uriList(XInternAtom(x, "text/uri-list", False)),
-        targets(XInternAtom(x, "TARGETS", False)) {}
-  Atom aware, enter, position, status, drop, finished, selection, copy, uriList, targets;
+        targets(XInternAtom(x, "TARGETS", False)) {
+    XInternAtoms(x, const_cast<char**>(kOfferedTypes), kOfferedCount, False, offered);
+  }
+  Atom aware, enter, position, status, drop, finished, selection, typeList, copy, targets;
+  Atom offered[kOfferedCount];
 };
 
 constexpr long kDndVersion = 5;
+// Pointer steps of a drag from the source into the middle of the viewer.
+constexpr int kDragSteps = 8;
+constexpr int kSourceSide = 64;
 
 // The XDND version the target speaks, at most ours; 0 when it takes no drops.
 long dndVersionOf(Display* x, ::Window target, const DndAtoms& atoms) {
@@ -387,8 +404,22 @@ void sendDnd(Display* x, ::Window target, Atom message, const long (&data)[5]) {
   XFlush(x);
 }
 
-// Hands the dropped list (or the list of its types) to the window that asked for it.
-void answerSelectionRequest(Display* x, const XSelectionRequestEvent& r, const DndAtoms& atoms,
+// The dragged list in the form `target` asks for: the URIs one a line for the lists and the
+// text types, "copy" and the URIs for GNOME's own; nothing for a type not offered.
+bool draggedAs(Atom target, const DndAtoms& atoms, const std::string& uriList, std::string& bytes) {
+  const Atom* end = atoms.offered + kOfferedCount;
+  if (std::find(atoms.offered, end, target) == end) return false;
+  bytes = uriList;
+  if (target == atoms.offered[0]) {
+    bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
+    bytes = "copy\n" + bytes;
+  }
+  return true;
+}
+
+// Hands the dragged list (or the list of its types) to the window that asked for it; true when
+// the list itself was handed over.
+bool answerSelectionRequest(Display* x, const XSelectionRequestEvent& r, const DndAtoms& atoms,
                             const std::string& uriList) {
   XSelectionEvent reply{};
   reply.type = SelectionNotify;
@@ -398,19 +429,97 @@ void answerSelectionRequest(Display* x, const XSelectionRequestEvent& r, const D
   reply.target = r.target;
   reply.time = r.time;
   reply.property = r.property ? r.property : r.target;
-  if (r.target == atoms.uriList) {
-    XChangeProperty(x, r.requestor, reply.property, atoms.uriList, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(uriList.data()),
-                    static_cast<int>(uriList.size()));
+  std::string bytes;
+  const bool handed = draggedAs(r.target, atoms, uriList, bytes);
+  if (handed) {
+    XChangeProperty(x, r.requestor, reply.property, r.target, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(bytes.data()),
+                    static_cast<int>(bytes.size()));
   } else if (r.target == atoms.targets) {
-    const Atom offered[] = {atoms.targets, atoms.uriList};
+    std::vector<Atom> all(atoms.offered, atoms.offered + kOfferedCount);
+    all.push_back(atoms.targets);
     XChangeProperty(x, r.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(offered), 2);
+                    reinterpret_cast<const unsigned char*>(all.data()),
+                    static_cast<int>(all.size()));
   } else {
     reply.property = 0;
   }
   XSendEvent(x, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
   XFlush(x);
+  return handed;
+}
+
+// A square of the screen, at one of its corners, that the rectangle (left, top, width, height)
+// does not cover: where the drag's source window goes.
+void cornerOutside(Display* x, int left, int top, int width, int height, int& cx, int& cy) {
+  const int screenWidth = DisplayWidth(x, DefaultScreen(x));
+  const int screenHeight = DisplayHeight(x, DefaultScreen(x));
+  for (const int candidateY : {screenHeight - kSourceSide, 0})
+    for (const int candidateX : {screenWidth - kSourceSide, 0}) {
+      cx = candidateX;
+      cy = candidateY;
+      const bool apart = cx >= left + width || cx + kSourceSide <= left || cy >= top + height ||
+                         cy + kSourceSide <= top;
+      if (apart) return;
+    }
+}
+
+// The file manager's side of a drag: its window with the offered types, holding the pointer.
+struct DragSource {
+  DragSource(Display* display, const DndAtoms& atoms, int left, int top) : x(display) {
+    XSetWindowAttributes a{};
+    a.event_mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+    window = XCreateWindow(x, DefaultRootWindow(x), left, top, kSourceSide, kSourceSide, 0,
+                           CopyFromParent, InputOutput, CopyFromParent, CWEventMask, &a);
+    XChangeProperty(x, window, atoms.typeList, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(atoms.offered), kOfferedCount);
+    XMapWindow(x, window);
+    XSetSelectionOwner(x, atoms.selection, window, CurrentTime);
+    XSync(x, False);
+  }
+  ~DragSource() {
+    XUngrabPointer(x, CurrentTime);
+    XDestroyWindow(x, window);
+    XSync(x, False);
+  }
+  // The button goes down on the source and the drag takes the pointer, as a toolkit's does:
+  // until the drop, the window under the pointer sees no motion and no crossing.
+  void pickUp() {
+    XTestFakeButtonEvent(x, 1, True, CurrentTime);
+    XSync(x, False);
+    XGrabPointer(x, window, False, ButtonMotionMask | ButtonReleaseMask, GrabModeAsync,
+                 GrabModeAsync, 0, 0, CurrentTime);
+    XSync(x, False);
+  }
+  void letGo() {
+    XTestFakeButtonEvent(x, 1, False, CurrentTime);
+    XSync(x, False);
+  }
+  Display* x;
+  ::Window window = 0;
+};
+
+// Waits for the next XdndStatus or XdndFinished sent to `source`, answering data requests on
+// the way; 0 when none comes in time.
+Atom nextDndReply(Display* x, ::Window source, const DndAtoms& atoms, const std::string& uriList,
+                  double deadline, bool& handed, XClientMessageEvent& reply) {
+  while (now() < deadline) {
+    if (!XPending(x)) {
+      sleepSeconds(0.005);
+      continue;
+    }
+    XEvent e;
+    XNextEvent(x, &e);
+    if (e.type == SelectionRequest &&
+        answerSelectionRequest(x, e.xselectionrequest, atoms, uriList))
+      handed = true;
+    if (e.type != ClientMessage || e.xclient.window != source) continue;
+    if (e.xclient.message_type == atoms.status || e.xclient.message_type == atoms.finished) {
+      reply = e.xclient;
+      return e.xclient.message_type;
+    }
+  }
+  return 0;
 }
 
 }  // namespace
@@ -420,35 +529,47 @@ bool ViewerProcess::dropUriList(const std::string& uriList, double seconds) {
   const DndAtoms atoms(x);
   const long version = dndVersionOf(x, window_, atoms);
   if (version == 0) return false;
-  const ::Window source = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
-  XSetSelectionOwner(x, atoms.selection, source, CurrentTime);
   int left = 0, top = 0, width = 0, height = 0;
   rootPosition(left, top);
   clientSize(width, height);
-  const long at = (static_cast<long>(left + width / 2) << 16) | (top + height / 2);
-  const long from = static_cast<long>(source);
-  sendDnd(x, window_, atoms.enter, {from, version << 24, static_cast<long>(atoms.uriList), 0, 0});
-  sendDnd(x, window_, atoms.position, {from, 0, at, CurrentTime, static_cast<long>(atoms.copy)});
-  bool dropped = false, finished = false;
-  for (const double deadline = now() + seconds; !finished && now() < deadline;) {
-    if (!XPending(x)) {
-      sleepSeconds(0.01);
-      continue;
-    }
-    XEvent e;
-    XNextEvent(x, &e);
-    if (e.type == SelectionRequest) answerSelectionRequest(x, e.xselectionrequest, atoms, uriList);
-    if (e.type != ClientMessage || e.xclient.window != source) continue;
-    if (e.xclient.message_type == atoms.status && !dropped) {
-      // Dropped whether or not the target accepts, as a user may let go anywhere.
-      sendDnd(x, window_, atoms.drop, {from, 0, CurrentTime, 0, 0});
-      dropped = true;
-    }
-    finished = e.xclient.message_type == atoms.finished;
+  int sourceX = 0, sourceY = 0;
+  cornerOutside(x, left, top, width, height, sourceX, sourceY);
+  DragSource source(x, atoms, sourceX, sourceY);
+
+  // The pointer leaves the viewer for the file manager's window, and the viewer sees it go.
+  const int fromX = sourceX + kSourceSide / 2, fromY = sourceY + kSourceSide / 2;
+  XTestFakeMotionEvent(x, DefaultScreen(x), fromX, fromY, CurrentTime);
+  if (!waitForFrameAfterInput(seconds)) return false;
+  source.pickUp();
+
+  const double deadline = now() + seconds;
+  const long from = static_cast<long>(source.window);
+  const long moreThanThree = 1;
+  sendDnd(x, window_, atoms.enter,
+          {from, (version << 24) | moreThanThree, static_cast<long>(atoms.offered[0]),
+           static_cast<long>(atoms.offered[1]), static_cast<long>(atoms.offered[2])});
+  const int toX = left + width / 2, toY = top + height / 2;
+  bool handed = false, accepted = true;
+  XClientMessageEvent reply{};
+  for (int step = 1; step <= kDragSteps && accepted; ++step) {
+    const int px = fromX + (toX - fromX) * step / kDragSteps;
+    const int py = fromY + (toY - fromY) * step / kDragSteps;
+    XTestFakeMotionEvent(x, DefaultScreen(x), px, py, CurrentTime);
+    if (px < left || px >= left + width || py < top || py >= top + height) continue;
+    // One position at a time: the next goes once the viewer has answered the last.
+    sendDnd(
+        x, window_, atoms.position,
+        {from, 0, (static_cast<long>(px) << 16) | py, CurrentTime, static_cast<long>(atoms.copy)});
+    accepted =
+        nextDndReply(x, source.window, atoms, uriList, deadline, handed, reply) == atoms.status &&
+        (reply.data.l[1] & 1) && static_cast<Atom>(reply.data.l[4]) == atoms.copy;
   }
-  XDestroyWindow(x, source);
-  XSync(x, False);
-  return finished;
+  if (!accepted) return false;
+  source.letGo();
+  sendDnd(x, window_, atoms.drop, {from, 0, CurrentTime, 0, 0});
+  const bool finished =
+      nextDndReply(x, source.window, atoms, uriList, deadline, handed, reply) == atoms.finished;
+  return finished && handed;
 }
 
 void ViewerProcess::rootPosition(int& x, int& y) const {

@@ -90,9 +90,11 @@ class ViewerProcess {
   void movePointer(int x, int y);
   // What a window manager sends when the close box is clicked.
   void closeBox();
-  // Drags `uriList` (text/uri-list) from a window of the test's own and drops it on the middle
-  // of the client area, speaking XDND as a file manager does. True once the viewer says it
-  // has finished with the drop.
+  // Drags `uriList` from a window of the test's own and drops it on the middle of the client
+  // area as a file manager does: the pointer leaves the viewer for the source window first and
+  // comes in during the drag, which holds the pointer; the list is offered in several types
+  // (XdndTypeList) and handed over in whichever the viewer asks for. True once the viewer
+  // accepted the drag, asked for the list and said it has finished with the drop.
   bool dropUriList(const std::string& uriList, double seconds = 10.0);
 
   // Where the client area's top-left corner is on the screen.
