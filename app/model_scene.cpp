@@ -6,6 +6,8 @@
 #include "import/import_module.h"
 #include "platform/files.h"
 #include "platform/module.h"
+#include "scene/image_fit.h"
+#include "scene/texture_loader.h"
 
 namespace {
 
@@ -52,8 +54,19 @@ bool importInto(ImportedModel& model, std::string& problem, const LogSink& log) 
 
 int32_t modelTexture(const ImportedModel& model, int slot, const LogSink& log,
                      const TextureCache& cache) {
-  for (const SlotImage& image : model.result.images)
-    if (image.slot == slot) return uploadTexture(image.image, log, {}, cache);
+  for (const SlotImage& image : model.result.images) {
+    if (image.slot != slot) continue;
+    const TextureImage& t = image.image;
+    const int32_t side = glTextureLimits().maxSide;
+    if (t.width <= side && t.height <= side) return uploadTexture(t, log, {}, cache);
+    // A GL whose largest texture is smaller than the importer's: the image is made to fit it.
+    const TextureImage fitted = fitImage(t, side);
+    log("warning: " + model.path + ": " + image.source + " is " + std::to_string(t.width) + " x " +
+        std::to_string(t.height) + " pixels, scaled down to " + std::to_string(fitted.width) +
+        " x " + std::to_string(fitted.height) + " (the largest texture side here is " +
+        std::to_string(side) + ")");
+    return fitted.pixels.empty() ? 0 : uploadTexture(fitted, log, {}, cache);
+  }
   return 0;
 }
 

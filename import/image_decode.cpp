@@ -6,12 +6,10 @@
 #include <limits>
 #include <memory>
 
+#include "scene/limits.h"
+
 namespace {
 
-// TGA stores sides as 16-bit values, and the viewer reads them as signed.
-constexpr int kMaxSide = 32767;
-// Beyond this many pixels an image costs more memory than any texture slot deserves.
-constexpr int64_t kMaxPixels = int64_t{1} << 26;
 constexpr int kSolidSide = 8;
 
 struct StbiFree {
@@ -24,11 +22,11 @@ uint8_t toByte(float v) {
 }
 
 bool sizeProblem(int width, int height, std::string& error) {
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
-      int64_t{width} * height > kMaxPixels) {
+  if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide ||
+      int64_t{width} * height > kMaxImagePixels) {
     error = std::to_string(width) + " x " + std::to_string(height) +
-            " pixels: a texture side is 1 to " + std::to_string(kMaxSide) + " pixels, at most " +
-            std::to_string(kMaxPixels) + " pixels in all";
+            " pixels: a texture side is 1 to " + std::to_string(kMaxImageSide) +
+            " pixels, at most " + std::to_string(kMaxImagePixels) + " pixels in all";
     return true;
   }
   return false;

@@ -6,10 +6,12 @@
 
 #include "import/assimp_read.h"
 #include "import/assimp_traps.h"
+#include "import/image_decode.h"
 #include "import/material_images.h"
 #include "import/scene_fill.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "scene/image_fit.h"
 #include "scene/texture_loader.h"
 
 namespace {
@@ -27,6 +29,24 @@ Reader newReader(const ImportOptions& options) {
   return Reader(new Assimp::Importer, ReaderRelease{!options.leaveReaderToExit});
 }
 
+// `image` made to fit the longest texture side, with a warning when it had to be scaled down
+// (or drawn plain grey when even that could not be had).
+TextureImage fitTextureSide(TextureImage image, const std::string& model, const std::string& source,
+                            std::vector<std::string>& warnings) {
+  const std::string sides = std::to_string(image.width) + " x " + std::to_string(image.height);
+  if (image.width <= kMaxTextureSide && image.height <= kMaxTextureSide) return image;
+  TextureImage fitted = fitImage(image, kMaxTextureSide);
+  if (fitted.pixels.empty()) {
+    warnings.push_back(model + ": " + source + " is " + sides +
+                       " pixels and no memory is left to scale it down; drawn grey");
+    return solidTexture(0.8f, 0.8f, 0.8f);
+  }
+  warnings.push_back(model + ": " + source + " is " + sides + " pixels, scaled down to " +
+                     std::to_string(fitted.width) + " x " + std::to_string(fitted.height) +
+                     " (the largest texture side is " + std::to_string(kMaxTextureSide) + ")");
+  return fitted;
+}
+
 // One image per slot in use: that of the slot's first material with one, else its colour.
 void makeSlotImages(const aiScene& scene, const Plan& plan, const std::string& model,
                     const std::string& folder, ImportResult& out) {
@@ -40,8 +60,9 @@ void makeSlotImages(const aiScene& scene, const Plan& plan, const std::string& m
       if (plan.slotOfMaterial[i] != slot) continue;
       image.materials.push_back(materialName(scene, plan.materials[i]));
       if (image.materials.size() == 1)
-        image.image =
-            materialTexture(scene, plan.materials[i], model, folder, image.source, out.warnings);
+        image.image = fitTextureSide(
+            materialTexture(scene, plan.materials[i], model, folder, image.source, out.warnings),
+            model, image.source, out.warnings);
     }
     if (image.materials.size() > 1)
       out.warnings.push_back(model + ": slot " + std::to_string(slot) + " holds one texture, " +

@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "scene/limits.h"
+
 namespace {
 
 // The S3TC formats the driver picks for the compressed internal formats.
 constexpr uint32_t kDxt1Rgb = 0x83F0, kDxt1Rgba = 0x83F1, kDxt3Rgba = 0x83F2, kDxt5Rgba = 0x83F3;
 
 constexpr char kMagic[8] = {'T', 'C', 'V', 'T', 'E', 'X', '1', '\0'};
-// A level's sides are bounded like a texture file's.
-constexpr int32_t kMaxSide = 1 << 14;
 constexpr size_t kMaxLevels = 15;
 
 constexpr uint64_t kSeed = 0x6a09e667f3bcc909ull;
@@ -71,7 +71,7 @@ int32_t halved(int32_t side, size_t k) {
 bool wholeChain(const CompressedTexture& texture) {
   if (texture.levels.empty() || texture.levels.size() > kMaxLevels) return false;
   const int32_t w = texture.levels[0].width, h = texture.levels[0].height;
-  if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) return false;
+  if (w < 1 || h < 1 || w > kMaxTextureSide || h > kMaxTextureSide) return false;
   for (size_t k = 0; k < texture.levels.size(); ++k) {
     const CompressedLevel& level = texture.levels[k];
     if (level.width != halved(w, k) || level.height != halved(h, k)) return false;
@@ -136,7 +136,8 @@ bool decodeCompressedTexture(const uint8_t* bytes, size_t size, uint64_t key,
   texture.internalFormat = format;
   for (uint32_t k = 0; k < count; ++k) {
     uint32_t w = 0, h = 0, length = 0;
-    if (!in.get32(w) || !in.get32(h) || !in.get32(length) || w > kMaxSide || h > kMaxSide ||
+    if (!in.get32(w) || !in.get32(h) || !in.get32(length) || w > kMaxTextureSide ||
+        h > kMaxTextureSide ||
         length != compressedLevelBytes(format, static_cast<int32_t>(w), static_cast<int32_t>(h)) ||
         length > in.left)
       return false;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "scene/limits.h"
 #include "scene/zeroed_array.h"
 
 inline constexpr size_t kTgaHeaderBytes = 18;
@@ -27,10 +28,6 @@ inline constexpr uint32_t kFormatBgr = 0x80E0;
 inline constexpr uint32_t kFormatBgra = 0x80E1;
 inline constexpr uint32_t kFormatCompressedRgb = 0x84ED;
 inline constexpr uint32_t kFormatCompressedRgba = 0x84EE;
-
-// The longest side the viewer makes a texture of, whatever GL would take: a header alone
-// cannot make it allocate gigabytes and rescale them.
-inline constexpr int32_t kMaxTextureSide = 8192;
 
 // How large an image the parse accepts.
 struct TgaLimits {
