@@ -2,19 +2,27 @@
 #include <utility>
 
 #include "app/frmMain.h"
+#include "app/messages.h"
 #include "app/scene_path.h"
 #include "platform/files.h"
 #include "scene/texture_loader.h"
 
+namespace {
+
+// What follows every reason a new scene was not opened.
+constexpr const char* kSceneStays = "the scene shown stays";
+
+}  // namespace
+
 bool frmMain::replaceScene(SceneSource source, bool toStart) {
   std::string problem;
   if (!source.open(problem, [this](const std::string& line) { writeLog(line); })) {
-    writeLog(problem + "; the scene shown stays");
+    writeLog(thenClause(problem, kSceneStays));
     return false;
   }
   SceneGeometry next = source.loadGeometry(problem);
   if (next.vertexCount == 0) {
-    writeLog(problem + "; the scene shown stays");
+    writeLog(thenClause(problem, kSceneStays));
     return false;
   }
   // The old textures go before the new ones load, so the two sets are never held together.
@@ -36,13 +44,13 @@ SceneSource& frmMain::currentSource() {
 
 void frmMain::pathDropped(const std::string& path) {
   if (path.empty()) {
-    writeLog("Drop: what was dropped names no local file or folder; the scene shown stays");
+    writeLog(thenClause("Drop: what was dropped names no local file or folder", kSceneStays));
     return;
   }
   SceneSource source;
   std::string problem;
   if (!sceneSourceForPath(path, source, problem)) {
-    writeLog("Drop: " + problem + "; the scene shown stays");
+    writeLog(thenClause("Drop: " + problem, kSceneStays));
     return;
   }
   if (!replaceScene(std::move(source), true)) return;

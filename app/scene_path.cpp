@@ -19,12 +19,26 @@ bool namesAFolder(const std::string& name) {
   return name.empty() || name == "." || name == "..";
 }
 
+// Why a folder that holds none of the geometry files is not opened, and what would be.
+std::string noSceneProblem(const std::string& folder) {
+  std::string files;
+  for (int i = 0; i < kGeometryFileCount; ++i)
+    files += std::string(i == 0 ? "" : i + 1 == kGeometryFileCount ? " and " : ", ") +
+             kGeometryFileNames[i];
+  return folder + ": holds no scene (a scene folder holds " + files + "); a model file (" +
+         kModelFormats + ") opens as it is";
+}
+
 }  // namespace
 
 bool sceneSourceForPath(const std::string& path, SceneSource& source, std::string& problem) {
   std::string why;
   switch (platform::inspectPath(path, why)) {
     case platform::PathKind::kFolder:
+      if (!folderHoldsScene(path)) {
+        problem = noSceneProblem(path);
+        return false;
+      }
       source = folderScene(path);
       return true;
     case platform::PathKind::kFile:

@@ -5,9 +5,13 @@
 
 #include "scene/scene_source.h"
 
+// The model formats the viewer opens, as its help and its messages name them.
+inline constexpr const char* kModelFormats =
+    "glTF, GLB, OBJ, STL, PLY, FBX, COLLADA, 3DS and the other formats assimp reads";
+
 // The source for `path`: a folder's scene files, or a model file through the importer module in
 // the program folder. False with the reason in `problem` (naming the path) when there is
-// nothing there to open.
+// nothing there to open, a folder that holds none of the geometry files included.
 bool sceneSourceForPath(const std::string& path, SceneSource& source, std::string& problem);
 
 // The name a path shows in the caption: its last component. For ".", ".." and "/" the last

@@ -208,6 +208,21 @@ bool replaceFile(const std::string& path, const void* data, size_t size, std::st
   return false;
 }
 
+bool folderHasEntries(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return false;
+  bool found = false;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
 void keepNewestFiles(const std::string& folder, const std::string& suffix, size_t keep) {
   std::vector<std::pair<timespec, std::string>> files;
   DIR* dir = ::opendir(folder.c_str());

@@ -30,6 +30,9 @@ bool isWritableFolder(const std::string& folder);
 // Makes `folder` and every missing folder above it (mode 0700); false with the reason.
 bool makeFolders(const std::string& folder, std::string& error);
 
+// True when `folder` is a folder with at least one entry besides "." and "..".
+bool folderHasEntries(const std::string& folder);
+
 // The canonical absolute path (links followed); empty when it cannot be resolved.
 std::string resolvedPath(const std::string& path);
 

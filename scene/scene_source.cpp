@@ -25,3 +25,9 @@ SceneSource folderScene(const std::string& folder) {
   };
   return source;
 }
+
+bool folderHoldsScene(const std::string& folder) {
+  for (const char* name : kGeometryFileNames)
+    if (platform::fileExists(platform::joinPath(folder, name))) return true;
+  return false;
+}

@@ -28,3 +28,6 @@ struct SceneSource {
 
 // The five geometry files and the texture files of a scene folder.
 SceneSource folderScene(const std::string& folder);
+
+// True when `folder` holds a scene: any of the five geometry files is there.
+bool folderHoldsScene(const std::string& folder);

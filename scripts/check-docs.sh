@@ -45,6 +45,13 @@ check_page() {
 check_page texcoord-viewer "$bin/man/texcoord-viewer.1"
 check_page texcoord-scene "$bin/man/texcoord-scene.1"
 
+# The village generate writes: the man page gives the number of houses the tool's help gives.
+houses=$("$bin/texcoord-scene" --help | tr -s ' \n' ' ' | sed -n 's/.*a village of \([0-9]*\) houses.*/\1/p')
+scene_page=$(groff -man -Tascii "$bin/man/texcoord-scene.1" 2>/dev/null | col -b | tr -s '[:space:]' ' ')
+[[ -n $houses ]] || problem "texcoord-scene --help does not say how many houses generate writes"
+grep -qF "village of $houses " <<<"$scene_page" ||
+  problem "texcoord-scene.1 does not say generate writes a village of $houses houses"
+
 # The viewer's keys: the first column of its help's key lines.
 viewer_page=$(groff -man -Tascii "$bin/man/texcoord-viewer.1" 2>/dev/null | col -b | tr -s ' \n' ' ')
 while IFS= read -r keys; do

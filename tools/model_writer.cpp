@@ -21,10 +21,11 @@ bool writeGeometry(const SceneGeometry& g, const std::string& folder, std::strin
 
 }  // namespace
 
-bool folderHoldsScene(const std::string& folder) {
-  for (const char* name : kGeometryFileNames)
-    if (platform::fileExists(platform::joinPath(folder, name))) return true;
-  return false;
+std::string folderInUse(const std::string& folder) {
+  if (folderHoldsScene(folder)) return folder + " already holds a scene; --force replaces it";
+  if (platform::folderHasEntries(folder))
+    return folder + " holds other files and no scene; --force writes the scene beside them";
+  return {};
 }
 
 bool writeImportedScene(const ImportResult& scene, const std::string& folder, std::string& error) {

@@ -4,9 +4,11 @@
 #include <string>
 
 #include "import/model_import.h"
+#include "scene/scene_source.h"
 
-// True when `folder` already holds a scene (any of the five geometry files).
-bool folderHoldsScene(const std::string& folder);
+// Why a scene may not be written into `folder` unless the user says --force: it holds a scene
+// already, or it is a folder with other files in it. Empty for a missing or empty folder.
+std::string folderInUse(const std::string& folder);
 
 // Writes the five geometry files and one TGA per slot in use (wall.tga, ground.tga, roof.tga,
 // textureK.tga) into `folder`; wall, ground and roof are written even when unused, as plain

@@ -20,10 +20,11 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitFolderInUse = 3;  // DIR holds a scene or other files, and --force was not given
 
 void printUsage(std::FILE* out) {
   std::fprintf(out,
-               "usage: texcoord-scene generate DIR [--houses N | --vertices N]\n"
+               "usage: texcoord-scene generate DIR [--houses N | --vertices N] [--force]\n"
                "       texcoord-scene info DIR\n"
                "       texcoord-scene import FILE DIR [--up AXIS] [--no-fit]\n"
                "                             [--slot SLOT=MATERIAL[,...]]... [--force]\n"
@@ -34,6 +35,10 @@ void printUsage(std::FILE* out) {
                "            roof.tga. The default is a village of %d houses; --houses or\n"
                "            --vertices makes a larger one.\n"
                "\n"
+               "            generate and import write only into a missing or empty folder;\n"
+               "            one that holds a scene already, or other files, needs --force\n"
+               "            (a scene there is replaced, other files stay beside it).\n"
+               "\n"
                "info        prints what texcoord-viewer will load from DIR: the vertex count,\n"
                "            each file's length against the expected one, the draw batches, the\n"
                "            texture of every slot it loads (its file, size and what the viewer\n"
@@ -42,8 +47,7 @@ void printUsage(std::FILE* out) {
                "\n"
                "import      converts a 3D model (OBJ, glTF/GLB, FBX, COLLADA, PLY, STL, 3DS,\n"
                "            OFF and every other format assimp reads) into a scene in DIR\n"
-               "            (created when missing; a folder that holds a scene already is only\n"
-               "            replaced with --force). import-obj is another name for it. Faces\n"
+               "            (created when missing). import-obj is another name for it. Faces\n"
                "            are triangulated and wound for the viewer, normals made where the\n"
                "            file has none, and the model is scaled to %g units and stood in\n"
                "            front of the start camera, its front towards it (--no-fit keeps the\n"
@@ -56,7 +60,8 @@ void printUsage(std::FILE* out) {
                "            the model or embedded in it; PNG, JPEG, TGA, BMP, ...), else a plain\n"
                "            texture of its colour. A missing material or image is a warning.\n"
                "\n"
-               "Exit status: 0 done (info: sound), 1 failed (info: problems), 2 bad usage.\n",
+               "Exit status: 0 done (info: sound), 1 failed (info: problems), 2 bad usage,\n"
+               "3 DIR holds a scene or other files and --force was not given.\n",
                kDefaultHouses, static_cast<double>(kFitSize));
 }
 
@@ -88,12 +93,23 @@ bool makeFolder(const std::string& folder) {
   return true;
 }
 
+// True after one line on stderr when a scene may not be written into `folder` without --force.
+bool refusedFolder(const std::string& folder) {
+  const std::string inUse = folderInUse(folder);
+  if (!inUse.empty()) std::fprintf(stderr, "texcoord-scene: %s\n", inUse.c_str());
+  return !inUse.empty();
+}
+
 // The houses asked for; 0 after one line on stderr when the options are bad.
-long long generateHouses(int argc, char** argv, long long& vertices) {
+long long generateHouses(int argc, char** argv, long long& vertices, bool& force) {
   long long houses = kDefaultHouses;
   const char* given = nullptr;
   vertices = kGroundVertices + houses * kVerticesPerHouse;
   for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--force") == 0) {
+      force = true;
+      continue;
+    }
     const bool isHouses = std::strcmp(argv[i], "--houses") == 0;
     if (!isHouses && std::strcmp(argv[i], "--vertices") != 0) {
       std::fprintf(stderr, "texcoord-scene: bad option '%s' (see texcoord-scene --help)\n",
@@ -129,13 +145,15 @@ int generate(int argc, char** argv) {
   }
   const std::string folder = argv[2];
   long long vertices = 0;
-  const long long houses = generateHouses(argc, argv, vertices);
+  bool force = false;
+  const long long houses = generateHouses(argc, argv, vertices, force);
   if (houses == 0) return kExitUsage;
   const std::string tooLarge = sceneSizeProblem(vertices, platform::physicalMemoryBytes());
   if (!tooLarge.empty()) {
     std::fprintf(stderr, "texcoord-scene: scene too large: %s\n", tooLarge.c_str());
     return kExitUsage;
   }
+  if (!force && refusedFolder(folder)) return kExitFolderInUse;
   if (!makeFolder(folder)) return kExitFailed;
   const GeneratedScene scene = generateVillage(static_cast<int>(houses));
   std::string error;
@@ -223,11 +241,7 @@ int importCommand(int argc, char** argv) {
   ImportOptions options;
   bool force = false;
   if (!parseImportOptions(argc, argv, options, force)) return kExitUsage;
-  if (!force && folderHoldsScene(folder)) {
-    std::fprintf(stderr, "texcoord-scene: %s already holds a scene; --force replaces it\n",
-                 folder.c_str());
-    return kExitUsage;
-  }
+  if (!force && refusedFolder(folder)) return kExitFolderInUse;
   const ImportResult scene = importModel(modelPath, options);
   for (const std::string& w : scene.warnings)
     std::fprintf(stderr, "texcoord-scene: warning: %s\n", w.c_str());

@@ -124,6 +124,13 @@ std::string waitForText(const std::string& path, const std::string& text, double
 TEST(CommandLine, AnswersAndRefusalsNeedNoWindow) {
   TempDir dir;
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
+  // Folders with no scene in them: an empty one, and one of other files.
+  fs::create_directory(dir.file("empty"));
+  fs::create_directory(dir.file("notes"));
+  dir.write("notes/todo.txt", "paint the roofs\n", 16);
+  const std::string noScene =
+      ": holds no scene \\(a scene folder holds Vertices.sng, Normals.sng, Colors.sng, "
+      "TexCoords.sng and TextureId.sng\\); a model file \\([^)\n]*OBJ[^)\n]*\\) opens as it is\n";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -145,6 +152,11 @@ TEST(CommandLine, AnswersAndRefusalsNeedNoWindow) {
        1,
        "",
        "texcoord-viewer: " + dir.file("fifo") + ": neither a regular file nor a folder\n"},
+      {{dir.file("empty")}, 1, "", "texcoord-viewer: " + dir.file("empty") + noScene},
+      {{dir.file("notes"), "--output", dir.file("notes.png")},
+       1,
+       "",
+       "texcoord-viewer: " + dir.file("notes") + noScene},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -260,11 +272,20 @@ TEST(Drop, AFolderOpensInPlaceWithTheCameraAtTheStartAndABadDropKeepsTheScene) {
   EXPECT_EQ(waitForText(program.file("Log.txt"), line, kStartSeconds), line);
   EXPECT_TRUE(waitForColour(viewer, kGreen, shot)) << saveImage(shot, "drop-missing");
 
+  // A folder with no scene says so once, and what would open.
+  fs::create_directory(scenes.file("empty"));
+  ASSERT_TRUE(viewer.dropUriList(fileUri(scenes.file("empty"))));
+  const std::string empty =
+      waitForText(program.file("Log.txt"), "holds no scene", kStartSeconds).substr(line.size());
+  EXPECT_EQ(empty.rfind("Drop: " + scenes.file("empty") + ": holds no scene (", 0), 0u) << empty;
+  EXPECT_NE(empty.find(") opens as it is; the scene shown stays\r\n"), std::string::npos) << empty;
+  EXPECT_EQ(std::count(empty.begin(), empty.end(), '\n'), 1) << empty;
+
   // A link to the web names nothing here.
   ASSERT_TRUE(viewer.dropUriList("https://example.org/house.glb\r\n"));
   const std::string nothing =
       "Drop: what was dropped names no local file or folder; the scene shown stays\r\n";
-  EXPECT_EQ(waitForText(program.file("Log.txt"), nothing, kStartSeconds), line + nothing);
+  EXPECT_EQ(waitForText(program.file("Log.txt"), nothing, kStartSeconds), line + empty + nothing);
 
   // The program folder's village again, seen from where the viewer started.
   ASSERT_TRUE(viewer.dropUriList(fileUri(program.path())));

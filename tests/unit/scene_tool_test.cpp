@@ -59,19 +59,57 @@ TEST(SceneTool, GenerateRefusesWhatItCannotMakeInOneLine) {
   }
 }
 
-TEST(SceneTool, ImportRefusesAFolderWithASceneUnlessForced) {
-  TempDir dir;
-  writeText(dir, "tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
-  const std::string model = "'" + dir.file("tri.obj") + "' '" + dir.file("scene") + "'";
-  ToolRun run = runTool(dir, "import " + model);
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(contains(run.out, "wrote 3 vertices (1 triangles)")) << run.out;
-  EXPECT_TRUE(contains(run.out, "wall.tga")) << run.out;
-  run = runTool(dir, "import-obj " + model);
-  EXPECT_EQ(run.status, 2);
-  EXPECT_TRUE(contains(run.err, "already holds a scene; --force replaces it")) << run.err;
-  run = runTool(dir, "import-obj " + model + " --force --up -Z");
-  EXPECT_EQ(run.status, 0) << run.err;
+// generate and import keep one rule: a missing or empty folder is written, one that holds a
+// scene or other files is left alone with exit status 3 unless --force is given.
+TEST(SceneTool, GenerateAndImportWriteOnlyIntoAFreeFolderUnlessForced) {
+  TempDir models;
+  writeText(models, "tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  const std::string model = "'" + models.file("tri.obj") + "' ";
+  const struct {
+    const char* name;
+    std::string before, after;  // the arguments either side of DIR
+  } commands[] = {
+      {"generate", "generate ", " --houses 1"},
+      {"import", "import " + model, ""},
+      {"import-obj", "import-obj " + model, ""},
+  };
+  enum class Before { kMissing, kEmpty, kScene, kOtherFiles };
+  const struct {
+    Before before;
+    int status;
+    const char* says;  // on stderr when refused
+  } folders[] = {
+      {Before::kMissing, 0, ""},
+      {Before::kEmpty, 0, ""},
+      {Before::kScene, 3, "already holds a scene; --force replaces it"},
+      {Before::kOtherFiles, 3, "holds other files and no scene; --force writes the scene beside them"},
+  };
+  for (const auto& c : commands) {
+    for (const auto& f : folders) {
+      TempDir dir;
+      const std::string scene = dir.file("scene");
+      if (f.before != Before::kMissing) std::filesystem::create_directory(scene);
+      if (f.before == Before::kScene) writeText(dir, "scene/TextureId.sng", "");
+      if (f.before == Before::kOtherFiles) writeText(dir, "scene/notes.txt", "mine\n");
+      const std::string where = std::string(c.name) + " into folder case " +
+                                std::to_string(static_cast<int>(f.before));
+      const std::string args = c.before + "'" + scene + "'" + c.after;
+      ToolRun run = runTool(dir, args);
+      EXPECT_EQ(run.status, f.status) << where << ": " << run.err;
+      if (f.status != 0) {
+        EXPECT_EQ(lines(run.err), 1u) << where << ": " << run.err;
+        EXPECT_TRUE(contains(run.err, scene) && contains(run.err, f.says))
+            << where << ": " << run.err;
+        EXPECT_FALSE(std::filesystem::exists(scene + "/Vertices.sng")) << where << ": written";
+        run = runTool(dir, args + " --force");
+        EXPECT_EQ(run.status, 0) << where << " --force: " << run.err;
+      }
+      EXPECT_TRUE(std::filesystem::is_regular_file(scene + "/Vertices.sng")) << where;
+      if (f.before == Before::kOtherFiles) {
+        EXPECT_TRUE(std::filesystem::exists(scene + "/notes.txt")) << where << ": file removed";
+      }
+    }
+  }
 }
 
 TEST(SceneTool, ImportStopsOnBadOptionsAndBrokenModels) {
