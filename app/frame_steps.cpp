@@ -33,18 +33,18 @@ void frmMain::prepareFpsText() {
   decimalPoint = platform::decimalSeparator();
   // GLUT's own table first: glutInit would open a second display connection and set up the GL
   // driver on it again, a fifth of the start-up. GLUT itself only if the table is not as known,
-  // and never offscreen, where there may be no display.
+  // and only where the backend has a display for it.
   std::string failure;
-  fpsFontReady = platform::initBitmapFontWithoutDisplay(failure) ||
-                 (!offscreen && platform::initBitmapFont(failure));
+  fpsFontReady =
+      platform::initBitmapFontWithoutDisplay(failure) || backend->initBitmapFont(failure);
   if (!fpsFontReady)
     std::fprintf(stderr, "texcoord-viewer: %s; no frame rate shown\n", failure.c_str());
 }
 
 void frmMain::drawHelp() {
-  if (helpShown && fpsFontReady) ::drawHelp();
+  if (view.helpShown && fpsFontReady) ::drawHelp();
 }
 
 void frmMain::drawFps(double& value) {
-  if (fpsFontReady) ::drawFps(value, decimalPoint);
+  if (view.readoutShown && fpsFontReady) ::drawFps(value, decimalPoint);
 }

@@ -5,64 +5,94 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/startup_marks.h"
 #include "platform/files.h"
-#include "platform/startup_marks.h"
+#include "render/draw_modes.h"
 #include "render/lighting.h"
 #include "render/scene_renderer.h"
 
 namespace {
 
-void lightingClicked(frmMain& form) {
-  form.mnuLightingClick();
-}
-void wireframeClicked(frmMain& form) {
-  form.mnuWireframeClick();
-}
+constexpr int kExitOk = 0, kExitFailed = 1;
 
-constexpr int kExitOk = 0;
+frmMain& formOf(void* user) {
+  return *static_cast<frmMain*>(user);
+}
 
 }  // namespace
 
 frmMain::frmMain() {
   mnuContextual = platform::createMenu("Contextual");
-  mnuLighting = platform::addMenuItem(mnuContextual, "&Lighting", lightingClicked);
-  mnuWireframe = platform::addMenuItem(mnuContextual, "Wireframe", wireframeClicked);
+  mnuLighting = platform::addMenuItem(
+      mnuContextual, "&Lighting", [](void* form) { formOf(form).mnuLightingClick(); }, this);
+  mnuWireframe = platform::addMenuItem(
+      mnuContextual, "Wireframe", [](void* form) { formOf(form).mnuWireframeClick(); }, this);
 }
 
 // The window and the menu go with the window object; in the program that is at the process end.
 frmMain::~frmMain() {
-  platform::destroyWindow(window);
+  if (window) backend->destroyWindow(window);
   platform::destroyMenu(mnuContextual);
+}
+
+platform::WindowCallbacks frmMain::windowCallbacks() {
+  platform::WindowCallbacks c;
+  c.user = this;
+  c.resize = [](void* form) { formOf(form).resize(); };
+  c.unload = [](void* form, bool& cancel) { formOf(form).unload(cancel); };
+  c.keyDown = [](void* form, int code, int shift) { formOf(form).keyDown(code, shift); };
+  c.keyUp = [](void* form, int code, int shift) { formOf(form).keyUp(code, shift); };
+  c.mouseDown = [](void* form, int button, int shift, int x, int y) {
+    formOf(form).mouseDown(button, shift, x, y);
+  };
+  c.mouseMove = [](void* form, int x, int y) { formOf(form).mouseMove(x, y); };
+  c.mouseUp = [](void* form, int button, int shift, int x, int y) {
+    formOf(form).mouseUp(button, shift, x, y);
+  };
+  c.mouseWheel = [](void* form, int notches) { formOf(form).mouseWheel(notches); };
+  c.pathDropped = [](void* form, const std::string& path) { formOf(form).pathDropped(path); };
+  return c;
+}
+
+void frmMain::openWindow(const platform::Backend& on, const char* caption, int width, int height) {
+  backend = &on;
+  window = backend->createWindow(caption, width, height, windowCallbacks());
 }
 
 bool frmMain::load(std::string& failure) {
   if (quitting) return true;
 
   if (!makeWindowContext(failure)) return false;
-  platform::markStartup("context");
-  platform::finishShowing(window);
-  platform::markStartup("show");
+  markStartup("context");
+  backend->finishShowing(window);
+  markStartup("show");
   startUp();
 
   frameLoop();
   logScreenshots(true);
 
-  platform::makeCurrent(nullptr, nullptr);
-  platform::deleteContext(window, renderContext);
-  platform::endProcess(kExitOk);
+  backend->makeCurrent(window, nullptr);
+  backend->deleteContext(window, renderContext);
+  renderContext = nullptr;
+  backend->endRun(outputFailure.empty() ? kExitOk : kExitFailed);
+  failure = outputFailure;
+  return outputFailure.empty();
 }
 
 bool frmMain::makeWindowContext(std::string& failure) {
   pixelFormatDesc = viewerPixelFormat();
-  pixelFormat = platform::choosePixelFormat(window, pixelFormatDesc);
-  if (pixelFormat == 0 || !platform::setPixelFormat(window, pixelFormat, pixelFormatDesc)) {
+  pixelFormat = backend->choosePixelFormat(window, pixelFormatDesc);
+  if (pixelFormat == 0 || !backend->setPixelFormat(window, pixelFormat, pixelFormatDesc)) {
     failure = "no OpenGL pixel format with double buffering, 24 depth and 8 stencil bits";
     return false;
   }
-  platform::markStartup("pixel_format");
-  renderContext = platform::showWithContext(window);
-  if (!renderContext || !platform::makeCurrent(window, renderContext)) {
-    failure = "cannot create an OpenGL context on the window";
+  markStartup("pixel_format");
+  std::string reason;
+  renderContext = backend->showWithContext(window, reason);
+  if (!renderContext || !backend->makeCurrent(window, renderContext)) {
+    if (reason.empty()) reason = "cannot create an OpenGL context on the window";
+    failure =
+        outputFile.empty() ? reason : "no OpenGL context to draw " + outputFile + " in: " + reason;
     return false;
   }
   return true;
@@ -70,15 +100,15 @@ bool frmMain::makeWindowContext(std::string& failure) {
 
 void frmMain::startUp() {
   setFixedGlState();
-  platform::markStartup("fixed_state");
+  markStartup("fixed_state");
   prepareFpsText();
-  platform::markStartup("readout");
+  markStartup("readout");
   programFolder = platform::programFolder();
   chooseLogFile();
   chooseTextureCache();
   loadTextures();
   loadScene();
-  platform::markStartup("scene");
+  markStartup("scene");
   loadNumberedTextures();
   placeCamera();
 }
@@ -95,7 +125,7 @@ void frmMain::keyDown(int keyCode, int) {
 void frmMain::keyPressed(int keyCode) {
   if (keyCode == kKeyHome) placeCamera();
   if (keyCode == kKeyScreenshot) screenshotRequested = true;
-  if (keyCode == kKeyH || keyCode == kKeyF1) helpShown = !helpShown;
+  if (keyCode == kKeyH || keyCode == kKeyF1) view.helpShown = !view.helpShown;
   if (keyCode == kKeyF5) reloadScene();
 }
 
@@ -142,13 +172,14 @@ void frmMain::beginFrameInput() {
 void frmMain::frameLoop() {
   while (frameContinues()) {
     beginFrameInput();
-    platform::dispatchEvents(window);
+    backend->dispatchEvents(window);
     if (quitting) break;
-    platform::markStartup("frame_events");
+    markStartup("frame_events");
     drawFrame();
     if (screenshotRequested) saveScreenshot();
-    platform::swapBuffers(window);
-    platform::markStartup("frame_swap");
+    if (!outputFile.empty()) writeOutput();
+    backend->swapBuffers(window);
+    markStartup("frame_swap");
     if (!pendingScreenshots.empty()) logScreenshots(false);
   }
 }
@@ -156,11 +187,12 @@ void frmMain::frameLoop() {
 void frmMain::drawFrame() {
   updateTiming();
   updateCamera();
+  applyDrawModes(view.lighting, view.wireframe);
   drawScene();
-  platform::markStartup("frame_scene");
+  markStartup("frame_scene");
   drawHelp();
   drawFps(timing.fps);
-  platform::markStartup("frame_readout");
+  markStartup("frame_readout");
 }
 
 void frmMain::drawScene() {

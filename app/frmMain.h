@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "app/view_state.h"
 #include "frame/camera.h"
 #include "frame/timing.h"
-#include "platform/offscreen_surface.h"
+#include "platform/keymap.h"
+#include "platform/menu.h"
 #include "platform/pixel_format.h"
 #include "platform/window.h"
 #include "scene/geometry.h"
@@ -36,17 +38,23 @@ struct frmMain {
   frmMain(const frmMain&) = delete;
   frmMain& operator=(const frmMain&) = delete;
 
-  // Window, pixel format and GL context
+  // Window: the backend that gives it (an X window, or a framebuffer with no display), the
+  // window itself, its pixel format and GL context
+  const platform::Backend* backend = &platform::fltkBackend();
   platform::Window* window = nullptr;
   PixelFormatDescriptor pixelFormatDesc{};
   int32_t pixelFormat = 0;
   platform::RenderContext renderContext = nullptr;
   std::string programFolder;  // where the default scene and, when writable, the log live
   std::string logPath;        // the log file chosen at start-up; empty: the program folder's
-  // The framebuffer drawn into instead of the window when a picture is made with no display
-  platform::OffscreenSurface* offscreen = nullptr;
+  // The PNG the first frame is written to before the run ends (--output); empty for none
+  std::string outputFile;
+  std::string outputFailure;  // why it could not be written
 
-  // Right-click menu; its check marks are the only record of the two modes
+  // How the scene is shown: the one record of the modes, applied as each frame is drawn
+  ViewState view;
+
+  // Right-click menu; its check marks mirror the view state
   platform::Menu* mnuContextual = nullptr;
   platform::MenuItem* mnuLighting = nullptr;
   platform::MenuItem* mnuWireframe = nullptr;
@@ -73,7 +81,6 @@ struct frmMain {
   // Frame-rate read-out: the user's decimal separator, and whether GLUT's font can be drawn
   char decimalPoint = '.';
   bool fpsFontReady = false;
-  bool helpShown = false;  // the panel of keys over the scene
 
   // Mouse: travel and notches since the last frame, and where a left-button drag last was
   MouseInput mouse{};
@@ -84,14 +91,16 @@ struct frmMain {
   CameraState camera{};
   double aspect = 0.0;  // client width / height, 0 until the first resize
 
-  // Load: start-up, frame loop and shutdown. Returns false with the reason when the window
-  // system cannot give a GL context; returns true only when it was entered already quitting.
-  // Every other path ends the process.
+  // Creates the window on `backend`, its events going to this object's handlers.
+  void openWindow(const platform::Backend& on, const char* caption, int width, int height);
+  // The handlers as the backend calls them.
+  platform::WindowCallbacks windowCallbacks();
+
+  // Load: start-up, frame loop and shutdown, on whichever backend the window came from. Returns
+  // false with the reason when there is no GL context or the output file cannot be written. On
+  // a window every other path ends the process; offscreen, it returns true once the picture is
+  // written.
   bool load(std::string& failure);
-  // Load for a picture with no display: the same start-up and first frame as the window's, drawn
-  // width x height into an offscreen surface and written to `outputFile` as a PNG. False with the
-  // reason when there is no GL context or the file cannot be written.
-  bool loadOffscreen(const std::string& outputFile, int width, int height, std::string& failure);
 
   // Event handlers, run inside dispatchEvents().
   void keyDown(int keyCode, int shift);
@@ -109,6 +118,8 @@ struct frmMain {
   void pathDropped(const std::string& path);
   void mnuLightingClick();
   void mnuWireframeClick();
+  // The menu's check marks and the GL modes follow the view state.
+  void applyView();
 
   // What a key does once when it goes down, beside the key table.
   void keyPressed(int keyCode);
@@ -120,6 +131,7 @@ struct frmMain {
   void loadTextures();
   void loadScene();
   void loadNumberedTextures();
+  void loadTextureSlots(const std::vector<int32_t>& slots);
   void placeCamera();  // also what Home does: position, angles and speeds as at start
   void chooseLogFile();
   void chooseTextureCache();
@@ -148,6 +160,9 @@ struct frmMain {
   void drawFps(double& value);
   // Reads the frame about to be presented and has it written to the pictures folder.
   void saveScreenshot();
+  // Writes the frame about to be presented to outputFile, and ends the run: that frame is all
+  // an output asks for.
+  void writeOutput();
   // Logs where the written screenshots went, or why they were not saved; with `waitForAll`,
   // waits for those still being written first.
   void logScreenshots(bool waitForAll);

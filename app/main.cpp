@@ -1,5 +1,6 @@
 // Entry point: reads the command line, connects to the window system, creates the main window
-// and raises Load; with --output it draws the first frame into a PNG with no display instead.
+// and raises Load; with --output the window is a framebuffer with no display, and its first
+// frame goes to a PNG.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -9,8 +10,8 @@
 #include "app/frmMain.h"
 #include "app/icon.h"
 #include "app/scene_path.h"
+#include "app/startup_marks.h"
 #include "platform/files.h"
-#include "platform/startup_marks.h"
 #include "platform/window.h"
 
 namespace {
@@ -24,16 +25,6 @@ int answerWithoutWindow(const CommandLine& line) {
   if (line.action == CommandAction::kBadUsage)
     std::fprintf(stderr, "texcoord-viewer: %s\n%s", line.error.c_str(), usageText().c_str());
   return exitStatusFor(line.action);
-}
-
-// The picture with no display: one line and exit 1 on failure.
-int writeOutput(frmMain& form, const CommandLine& line) {
-  std::string failure;
-  if (!form.loadOffscreen(line.outputFile, line.clientWidth, line.clientHeight, failure)) {
-    std::fprintf(stderr, "texcoord-viewer: %s\n", failure.c_str());
-    return kExitFailed;
-  }
-  return 0;
 }
 
 }  // namespace
@@ -57,18 +48,19 @@ int main(int argc, char** argv) {
     }
     name = sceneName(line.path, platform::resolvedPath(line.path));
   }
-  if (!line.outputFile.empty()) return writeOutput(*form, line);
-
-  if (!platform::openDisplay()) {
+  // An output is the window's first frame, drawn with no display and written to the file.
+  form->outputFile = line.outputFile;
+  const platform::Backend& backend =
+      line.outputFile.empty() ? platform::fltkBackend() : platform::offscreenBackend();
+  if (!backend.openDisplay()) {
     std::fprintf(stderr, "texcoord-viewer: cannot open display\n");
     return kExitFailed;
   }
-  platform::markStartup("display");
+  markStartup("display");
   const std::string caption = windowCaption(name);
-  form->window =
-      platform::createWindow(*form, caption.c_str(), line.clientWidth, line.clientHeight);
-  platform::setWindowIdentity(form->window, kWindowClass, viewerIcons());
-  platform::markStartup("window");
+  form->openWindow(backend, caption.c_str(), line.clientWidth, line.clientHeight);
+  backend.setIdentity(form->window, kWindowClass, viewerIcons());
+  markStartup("window");
   std::string failure;
   if (!form->load(failure)) {
     std::fprintf(stderr, "texcoord-viewer: %s\n", failure.c_str());

@@ -77,7 +77,7 @@ bool savePicture(const Picture& picture, const std::string& path, std::string& f
 void frmMain::saveScreenshot() {
   screenshotRequested = false;
   int width = 0, height = 0;
-  platform::clientSize(window, width, height);
+  backend->clientSize(window, width, height);
   const auto picture = std::make_shared<const Picture>(readFrame(width, height));
   // Finding the pictures folder reads a file too, so it is done with the saving.
   const auto save = [picture, time = platform::localTime()] {
@@ -103,20 +103,10 @@ void frmMain::logScreenshots(bool waitForAll) {
   }
 }
 
-bool frmMain::loadOffscreen(const std::string& outputFile, int width, int height,
-                            std::string& failure) {
-  std::string reason;
-  offscreen = platform::createOffscreenSurface(width, height, reason);
-  if (!offscreen) {
-    failure = "no OpenGL context to draw " + outputFile + " in: " + reason;
-    return false;
-  }
-  // What showing the window does: the first resize, at the client size asked for.
-  applyClientSize(width, height, false);
-  startUp();
-  drawFrame();
-  const bool saved = savePicture(readFrame(width, height), outputFile, failure);
-  platform::destroyOffscreenSurface(offscreen);
-  offscreen = nullptr;
-  return saved;
+void frmMain::writeOutput() {
+  int width = 0, height = 0;
+  backend->clientSize(window, width, height);
+  std::string failure;
+  if (!savePicture(readFrame(width, height), outputFile, failure)) outputFailure = failure;
+  quitting = true;
 }

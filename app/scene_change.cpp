@@ -55,5 +55,5 @@ void frmMain::pathDropped(const std::string& path) {
   }
   if (!replaceScene(std::move(source), true)) return;
   const std::string caption = windowCaption(sceneName(path, platform::resolvedPath(path)));
-  platform::setCaption(window, caption.c_str());
+  backend->setCaption(window, caption.c_str());
 }

@@ -1,5 +1,6 @@
 // Start-up: the texture slots.
 #include "app/frmMain.h"
+#include "app/startup_marks.h"
 #include "platform/files.h"
 #include "platform/user_dirs.h"
 #include "scene/texture_slots.h"
@@ -14,13 +15,21 @@ LogSink logOf(frmMain& form) {
 
 void frmMain::loadTextures() {
   // In slot order, so the log lists failures as wall, ground, roof.
-  currentSource().loadTextures(namedTextureSlots(), textures, logOf(*this), textureCache);
+  loadTextureSlots(namedTextureSlots());
 }
 
 // Runs after the geometry: the batches say which slots from 3 up are drawn, and only their
 // files are read.
 void frmMain::loadNumberedTextures() {
-  currentSource().loadTextures(numberedSlotsUsed(scene), textures, logOf(*this), textureCache);
+  loadTextureSlots(numberedSlotsUsed(scene));
+}
+
+// One slot at a time, so the start-up trace sees each file's end.
+void frmMain::loadTextureSlots(const std::vector<int32_t>& slots) {
+  for (const int32_t slot : slots) {
+    currentSource().loadTextures({slot}, textures, logOf(*this), textureCache);
+    markStartup(textureFileName(slot).c_str());
+  }
 }
 
 // With no cache folder to be had, textures are built every start, as they are the first time.

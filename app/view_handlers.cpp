@@ -1,8 +1,7 @@
 // Handlers that change how the scene is shown: window size, the mouse and the right-click menu.
-#include <GL/gl.h>
-
 #include "app/frmMain.h"
 #include "app/view.h"
+#include "render/draw_modes.h"
 
 namespace {
 constexpr int kLeftButton = 1, kRightButton = 2;
@@ -10,8 +9,8 @@ constexpr int kLeftButton = 1, kRightButton = 2;
 
 void frmMain::resize() {
   int width = 0, height = 0;
-  platform::clientSize(window, width, height);
-  applyClientSize(width, height, platform::isMinimized(window));
+  backend->clientSize(window, width, height);
+  applyClientSize(width, height, backend->isMinimized(window));
 }
 
 void frmMain::applyClientSize(int width, int height, bool minimized) {
@@ -41,24 +40,26 @@ void frmMain::mouseUp(int button, int, int x, int y) {
     mouseMove(x, y);
     dragging = false;
   }
-  if (button == kRightButton) platform::popupMenu(window, mnuContextual, *this, x, y);
+  if (button == kRightButton) backend->popupMenu(window, mnuContextual, x, y);
 }
 
 void frmMain::mouseWheel(int notches) {
   mouse.wheel += notches;
 }
 
+// A click shows its change at once, in the check mark and in GL, and every frame after.
 void frmMain::mnuLightingClick() {
-  const bool on = !platform::isChecked(mnuLighting);
-  platform::setChecked(mnuLighting, on);
-  if (on)
-    glEnable(GL_LIGHTING);
-  else
-    glDisable(GL_LIGHTING);
+  view.lighting = !view.lighting;
+  applyView();
 }
 
 void frmMain::mnuWireframeClick() {
-  const bool on = !platform::isChecked(mnuWireframe);
-  platform::setChecked(mnuWireframe, on);
-  glPolygonMode(GL_FRONT_AND_BACK, on ? GL_LINE : GL_FILL);
+  view.wireframe = !view.wireframe;
+  applyView();
+}
+
+void frmMain::applyView() {
+  platform::setChecked(mnuLighting, view.lighting);
+  platform::setChecked(mnuWireframe, view.wireframe);
+  applyDrawModes(view.lighting, view.wireframe);
 }

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/startup_marks.h"
+#include "app/startup_marks.h"
 
 namespace {
 
@@ -19,12 +19,12 @@ void writeMark(const char* phase) {
   const int n = std::snprintf(line, sizeof line, "mark %s %.6f\n", phase, seconds);
   // One write a mark: stdio's buffer would hold them back until the process ends.
   if (n > 0 && ::write(STDERR_FILENO, line, static_cast<size_t>(n)) < 0) return;
-  if (std::strcmp(phase, kLastPhase) == 0) platform::setStartupRecorder(nullptr);
+  if (std::strcmp(phase, kLastPhase) == 0) setStartupRecorder(nullptr);
 }
 
 // Set before main runs, so that the first mark is the time main was reached.
 const bool recorderSet = [] {
-  platform::setStartupRecorder(writeMark);
+  setStartupRecorder(writeMark);
   writeMark("main");
   return true;
 }();

@@ -1,6 +1,7 @@
 // The inertial first-person camera.
 #pragma once
 
+#include "platform/keymap.h"
 #include "scene/types.h"
 
 struct CameraState {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "scene/types.h"
+#include "platform/keymap.h"
 
 // A key counts as down for a frame while it is held, and also when it was pressed since the
 // last frame began: a tap shorter than a frame, pressed and released in one dispatch, is

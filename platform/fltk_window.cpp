@@ -14,24 +14,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/frmMain.h"
+#include "platform/bitmap_font.h"
 #include "platform/frame_counter.h"
 #include "platform/keymap.h"
 #include "platform/uri_list.h"
 #include "platform/window.h"
 
 namespace platform {
-
-struct MenuItem {
-  std::string caption;
-  bool checked = false;
-  void (*click)(frmMain&) = nullptr;
-};
-
-struct Menu {
-  std::string caption;
-  std::vector<std::unique_ptr<MenuItem>> items;
-};
 
 namespace {
 
@@ -61,7 +50,7 @@ int shiftState() {
 
 class GlWindow : public Fl_Gl_Window {
  public:
-  GlWindow(frmMain& owner, int w, int h, const char* caption)
+  GlWindow(const WindowCallbacks& owner, int w, int h, const char* caption)
       : Fl_Gl_Window(w, h), owner_(owner), caption_(caption) {
     label(caption_.c_str());
     end();
@@ -77,10 +66,10 @@ class GlWindow : public Fl_Gl_Window {
         if (code >= 0) {
           if (event == FL_KEYDOWN) {
             pressedBy_[code] = Fl::event_key();
-            owner_.keyDown(code, shiftState());
+            if (owner_.keyDown) owner_.keyDown(owner_.user, code, shiftState());
           } else {
             pressedBy_[code] = 0;
-            owner_.keyUp(code, shiftState());
+            reportKeyUp(code, shiftState());
           }
         }
         return 1;  // every key is ours, so FLTK never turns Escape into a close
@@ -94,19 +83,22 @@ class GlWindow : public Fl_Gl_Window {
         return 1;
       case FL_PUSH: {
         const int button = buttonCode(Fl::event_button());
-        if (button) owner_.mouseDown(button, shiftState(), Fl::event_x(), Fl::event_y());
+        if (button && owner_.mouseDown)
+          owner_.mouseDown(owner_.user, button, shiftState(), Fl::event_x(), Fl::event_y());
         return 1;
       }
       case FL_DRAG:
-        owner_.mouseMove(Fl::event_x(), Fl::event_y());
+        if (owner_.mouseMove) owner_.mouseMove(owner_.user, Fl::event_x(), Fl::event_y());
         return 1;
       case FL_MOUSEWHEEL:
         // FLTK counts notches towards the user as positive.
-        if (Fl::event_dy() != 0) owner_.mouseWheel(-Fl::event_dy());
+        if (Fl::event_dy() != 0 && owner_.mouseWheel)
+          owner_.mouseWheel(owner_.user, -Fl::event_dy());
         return 1;
       case FL_RELEASE: {
         const int button = buttonCode(Fl::event_button());
-        if (button) owner_.mouseUp(button, shiftState(), Fl::event_x(), Fl::event_y());
+        if (button && owner_.mouseUp)
+          owner_.mouseUp(owner_.user, button, shiftState(), Fl::event_x(), Fl::event_y());
         return 1;
       }
       // A drop: accept it wherever it lands; FLTK then pastes the dropped list to us. FLTK
@@ -123,13 +115,14 @@ class GlWindow : public Fl_Gl_Window {
       case FL_PASTE: {
         // One scene at a time: of several dropped items the first one opens.
         const std::vector<std::string> paths = pathsFromUriList(Fl::event_text());
-        owner_.pathDropped(paths.empty() ? std::string() : paths.front());
+        if (owner_.pathDropped)
+          owner_.pathDropped(owner_.user, paths.empty() ? std::string() : paths.front());
         return 1;
       }
       case FL_SHOW: {
         const int r = Fl_Gl_Window::handle(event);
         // Coming back from minimized: the size may have changed meanwhile.
-        if (started_ && context()) owner_.resize();
+        if (started_ && context()) deliverResize();
         return r;
       }
       default:
@@ -140,7 +133,7 @@ class GlWindow : public Fl_Gl_Window {
   void resize(int x, int y, int w, int h) override {
     const bool sizeChanged = w != this->w() || h != this->h();
     Fl_Gl_Window::resize(x, y, w, h);
-    if (started_ && sizeChanged && context()) owner_.resize();
+    if (started_ && sizeChanged && context()) deliverResize();
   }
 
   void setCaption(const char* caption) {
@@ -169,7 +162,9 @@ class GlWindow : public Fl_Gl_Window {
   }
 
   void markStarted() { started_ = true; }
-  void deliverResize() { owner_.resize(); }
+  void deliverResize() {
+    if (owner_.resize) owner_.resize(owner_.user);
+  }
 
   // A key released while another window had the keyboard (the pop-up menu, another program)
   // never reached us: report it released, so that it does not stay down in the key table.
@@ -177,7 +172,7 @@ class GlWindow : public Fl_Gl_Window {
     for (int code = 0; code < kKeySlots; ++code) {
       if (pressedBy_[code] != 0 && !Fl::get_key(pressedBy_[code])) {
         pressedBy_[code] = 0;
-        owner_.keyUp(code, 0);
+        reportKeyUp(code, 0);
       }
     }
   }
@@ -191,10 +186,14 @@ class GlWindow : public Fl_Gl_Window {
   static void closeBox(Fl_Widget*, void* self) {
     GlWindow* w = static_cast<GlWindow*>(self);
     bool cancel = false;
-    w->owner_.unload(cancel);
+    if (w->owner_.unload) w->owner_.unload(w->owner_.user, cancel);
   }
 
-  frmMain& owner_;
+  void reportKeyUp(int code, int shift) {
+    if (owner_.keyUp) owner_.keyUp(owner_.user, code, shift);
+  }
+
+  WindowCallbacks owner_;
   std::string caption_;
   bool started_ = false;
   int pressedBy_[kKeySlots] = {};      // the FLTK key that each reported-down code came from
@@ -203,7 +202,7 @@ class GlWindow : public Fl_Gl_Window {
   std::vector<std::unique_ptr<Fl_RGB_Image>> iconViews_;  // FLTK's views of those pixels
 };
 
-struct Window {
+struct FltkWindow : Window {
   GlWindow* gl = nullptr;
   FrameCounter frames;  // presented frames, for a watcher that asked for them
 };
@@ -250,6 +249,15 @@ constexpr const char* kFltkAtoms[] = {"WM_DELETE_WINDOW",
                                       "_NET_ACTIVE_WINDOW",
                                       "WM_LOCALE_NAME"};
 
+namespace {
+
+GlWindow* glOf(Window* window) {
+  return static_cast<FltkWindow*>(window)->gl;
+}
+GlWindow* glOf(const Window* window) {
+  return static_cast<const FltkWindow*>(window)->gl;
+}
+
 bool openDisplay() {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
@@ -263,25 +271,26 @@ bool openDisplay() {
   return true;
 }
 
-Window* createWindow(frmMain& owner, const char* caption, int clientWidth, int clientHeight) {
-  auto* window = new Window;
-  window->gl = new GlWindow(owner, clientWidth, clientHeight, caption);
+Window* createWindow(const char* caption, int clientWidth, int clientHeight,
+                     const WindowCallbacks& callbacks) {
+  auto* window = new FltkWindow;
+  window->gl = new GlWindow(callbacks, clientWidth, clientHeight, caption);
   window->frames = frameCounterFromEnvironment(fl_display);
   return window;
 }
 
-void setWindowIdentity(Window* window, const char* windowClass, std::vector<IconImage> icons) {
-  window->gl->setIdentity(windowClass, std::move(icons));
+void setIdentity(Window* window, const char* windowClass, std::vector<IconImage> icons) {
+  glOf(window)->setIdentity(windowClass, std::move(icons));
 }
 
 void setCaption(Window* window, const char* caption) {
-  window->gl->setCaption(caption);
+  glOf(window)->setCaption(caption);
 }
 
 void destroyWindow(Window* window) {
   if (!window) return;
-  delete window->gl;
-  delete window;
+  delete glOf(window);
+  delete static_cast<FltkWindow*>(window);
 }
 
 int choosePixelFormat(Window*, const PixelFormatDescriptor& pfd) {
@@ -295,28 +304,32 @@ int choosePixelFormat(Window*, const PixelFormatDescriptor& pfd) {
 
 bool setPixelFormat(Window* window, int format, const PixelFormatDescriptor& pfd) {
   if (format <= 0) return false;
-  return window->gl->setGlxAttributes(glxAttributes(pfd));
+  return glOf(window)->setGlxAttributes(glxAttributes(pfd));
 }
 
-RenderContext showWithContext(Window* window) {
-  window->gl->show();
-  window->gl->make_current();
-  if (!glXGetCurrentContext()) return nullptr;
-  return window->gl->context();
+RenderContext showWithContext(Window* window, std::string& failure) {
+  GlWindow* gl = glOf(window);
+  gl->show();
+  gl->make_current();
+  if (!glXGetCurrentContext()) {
+    failure = "cannot create an OpenGL context on the window";
+    return nullptr;
+  }
+  return gl->context();
 }
 
 bool makeCurrent(Window* window, RenderContext context) {
   if (!context || !window) return glXMakeCurrent(fl_display, None, nullptr) == True;
-  window->gl->make_current();
+  glOf(window)->make_current();
   return glXGetCurrentContext() == static_cast<GLXContext>(context);
 }
 
 void deleteContext(Window* window, RenderContext context) {
-  if (window && context == window->gl->context()) window->gl->context(nullptr, 1);
+  if (window && context == glOf(window)->context()) glOf(window)->context(nullptr, 1);
 }
 
 void finishShowing(Window* window) {
-  GlWindow* gl = window->gl;
+  GlWindow* gl = glOf(window);
   gl->show();
   // Wait for the window to be mapped, so that its size is the real one.
   const double deadline = kShowTimeoutSeconds;
@@ -334,54 +347,25 @@ void finishShowing(Window* window) {
 }
 
 void swapBuffers(Window* window) {
-  window->gl->swap_buffers();
-  publishPresentedFrame(window->frames, fl_display, fl_xid(window->gl));
+  auto* w = static_cast<FltkWindow*>(window);
+  w->gl->swap_buffers();
+  publishPresentedFrame(w->frames, fl_display, fl_xid(w->gl));
 }
 
 void dispatchEvents(Window* window) {
   Fl::check();
   // While the keyboard is elsewhere, a key let go there is let go here too.
-  if (window && Fl::focus() != window->gl) window->gl->releaseKeysNoLongerHeld();
+  if (window && Fl::focus() != glOf(window)) glOf(window)->releaseKeysNoLongerHeld();
 }
 
 void clientSize(const Window* window, int& width, int& height) {
-  width = window->gl->w();
-  height = window->gl->h();
+  width = glOf(window)->w();
+  height = glOf(window)->h();
 }
 
 bool isMinimized(const Window* window) {
-  return window->gl->shown() && !window->gl->visible();
+  return glOf(window)->shown() && !glOf(window)->visible();
 }
-
-Menu* createMenu(const char* caption) {
-  auto* menu = new Menu;
-  menu->caption = caption;
-  return menu;
-}
-
-void destroyMenu(Menu* menu) {
-  delete menu;
-}
-
-MenuItem* addMenuItem(Menu* menu, const char* caption, void (*click)(frmMain&)) {
-  menu->items.push_back(std::make_unique<MenuItem>());
-  MenuItem* item = menu->items.back().get();
-  item->caption = caption;
-  item->click = click;
-  return item;
-}
-
-bool isChecked(const MenuItem* item) {
-  return item->checked;
-}
-void setChecked(MenuItem* item, bool checked) {
-  item->checked = checked;
-}
-const char* caption(const MenuItem* item) {
-  return item->caption.c_str();
-}
-
-namespace {
 
 // FLTK 1.3's pop-up steps back from "no item highlighted" (the pointer has left the menu) by
 // reading before its own table and crashes, on BackSpace and Shift+Tab; Up steps back safely.
@@ -394,9 +378,7 @@ int dropMenuBackKeys(int event, Fl_Window* window) {
   return Fl::handle_(event, window);
 }
 
-}  // namespace
-
-void popupMenu(Window* window, Menu* menu, frmMain& owner, int x, int y) {
+void popupMenu(Window* window, const Menu* menu, int x, int y) {
   // FLTK's toggle items show the check marks; the items themselves keep them.
   std::vector<Fl_Menu_Item> shown(menu->items.size() + 1);
   for (size_t i = 0; i < menu->items.size(); ++i) {
@@ -411,12 +393,36 @@ void popupMenu(Window* window, Menu* menu, frmMain& owner, int x, int y) {
   Fl::event_dispatch(dropMenuBackKeys);
   const Fl_Menu_Item* picked = shown[0].popup(x, y);
   Fl::event_dispatch(nullptr);
-  window->gl->make_current();
-  window->gl->releaseKeysNoLongerHeld();
-  if (picked) {
-    auto* item = static_cast<MenuItem*>(picked->user_data());
-    if (item->click) item->click(owner);
-  }
+  GlWindow* gl = glOf(window);
+  gl->make_current();
+  gl->releaseKeysNoLongerHeld();
+  if (picked) chooseMenuItem(static_cast<const MenuItem*>(picked->user_data()));
+}
+
+}  // namespace
+
+const Backend& fltkBackend() {
+  static const Backend backend = {
+      .openDisplay = openDisplay,
+      .createWindow = createWindow,
+      .destroyWindow = destroyWindow,
+      .setCaption = setCaption,
+      .setIdentity = setIdentity,
+      .choosePixelFormat = choosePixelFormat,
+      .setPixelFormat = setPixelFormat,
+      .showWithContext = showWithContext,
+      .makeCurrent = makeCurrent,
+      .deleteContext = deleteContext,
+      .finishShowing = finishShowing,
+      .swapBuffers = swapBuffers,
+      .dispatchEvents = dispatchEvents,
+      .clientSize = clientSize,
+      .isMinimized = isMinimized,
+      .popupMenu = popupMenu,
+      .initBitmapFont = initBitmapFont,
+      .endRun = endProcess,
+  };
+  return backend;
 }
 
 void endProcess(int status) {

@@ -140,9 +140,16 @@ OffscreenSurface* createOffscreenSurface(int width, int height, std::string& fai
   return surface;
 }
 
+bool makeOffscreenCurrent(OffscreenSurface* s, bool current) {
+  if (current) return eglMakeCurrent(s->display, EGL_NO_SURFACE, EGL_NO_SURFACE, s->context);
+  return eglMakeCurrent(s->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
 void destroyOffscreenSurface(OffscreenSurface* s) {
   if (!s) return;
   if (s->framebuffer) {
+    // The framebuffer's names belong to the context: it is current while they go.
+    makeOffscreenCurrent(s, true);
     s->calls.deleteFramebuffers(1, &s->framebuffer);
     s->calls.deleteRenderbuffers(1, &s->colour);
     s->calls.deleteRenderbuffers(1, &s->depth);

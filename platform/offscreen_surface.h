@@ -12,6 +12,8 @@ struct OffscreenSurface;
 // colour, 24-bit depth, 8-bit stencil) with the viewport set to it. Needs no window system.
 // Null with the reason in `failure` when no such context can be had.
 OffscreenSurface* createOffscreenSurface(int width, int height, std::string& failure);
+// Makes the surface's context current again, or with `current` false releases it.
+bool makeOffscreenCurrent(OffscreenSurface* surface, bool current);
 // Releases the context and its framebuffer; null does nothing.
 void destroyOffscreenSurface(OffscreenSurface* surface);
 

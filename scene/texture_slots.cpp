@@ -1,7 +1,6 @@
 #include "scene/texture_slots.h"
 
 #include "platform/files.h"
-#include "platform/startup_marks.h"
 
 std::string textureFileName(int32_t slot) {
   if (slot >= 0 && slot < kFirstNumberedSlot) return kTextureFiles[slot];
@@ -31,8 +30,7 @@ void loadSlotTextures(const std::string& folder, const std::vector<int32_t>& slo
                       int32_t (&textures)[kTextureSlots], const LogSink& writeLog,
                       const TextureCache& cache) {
   for (const int32_t slot : slots) {
-    const std::string name = textureFileName(slot);
-    textures[slot] = loadTextureTGA(platform::joinPath(folder, name), writeLog, cache);
-    platform::markStartup(name.c_str());
+    textures[slot] =
+        loadTextureTGA(platform::joinPath(folder, textureFileName(slot)), writeLog, cache);
   }
 }

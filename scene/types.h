@@ -23,6 +23,5 @@ static_assert(sizeof(Vec3) == 12);
 static_assert(sizeof(Color4) == 16);
 static_assert(sizeof(DrawBatch) == 12);
 
-// The texture table and the key table both have one slot per byte value.
+// The texture table has one slot per byte value.
 constexpr int kTextureSlots = 256;
-constexpr int kKeySlots = 256;

@@ -81,7 +81,7 @@ TEST(InputHandlers, WheelNotchesAddUpUntilTheFrameTakesThem) {
 
 TEST(InputHandlers, HAndF1EachToggleTheHelpOncePerPress) {
   frmMain form;
-  EXPECT_FALSE(form.helpShown);
+  EXPECT_FALSE(form.view.helpShown);
   struct Step {
     int key;
     bool down;
@@ -97,7 +97,7 @@ TEST(InputHandlers, HAndF1EachToggleTheHelpOncePerPress) {
       form.keyDown(s.key, 0);
     else
       form.keyUp(s.key, 0);
-    EXPECT_EQ(form.helpShown, s.shownAfter) << "key " << s.key << (s.down ? " down" : " up");
+    EXPECT_EQ(form.view.helpShown, s.shownAfter) << "key " << s.key << (s.down ? " down" : " up");
   }
   // The key table still records them, like any key.
   EXPECT_EQ(form.keys[kKeyF1], 1);

@@ -1,6 +1,4 @@
-#include "platform/startup_marks.h"
-
-namespace platform {
+#include "app/startup_marks.h"
 
 namespace {
 StartupRecorder startupRecorder = nullptr;
@@ -13,5 +11,3 @@ void setStartupRecorder(StartupRecorder recorder) {
 void markStartup(const char* phase) {
   if (startupRecorder) startupRecorder(phase);
 }
-
-}  // namespace platform

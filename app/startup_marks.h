@@ -2,8 +2,6 @@
 // to the first frame goes. Nothing is recorded unless a recorder has been set.
 #pragma once
 
-namespace platform {
-
 // Receives the name of each phase as it ends.
 using StartupRecorder = void (*)(const char* phase);
 
@@ -11,5 +9,3 @@ void setStartupRecorder(StartupRecorder recorder);
 
 // Reports that `phase` has just ended; costs one test when no recorder is set.
 void markStartup(const char* phase);
-
-}  // namespace platform
