@@ -15,6 +15,7 @@ namespace {
 struct ImportedModel {
   std::string path;
   std::string moduleFolder;
+  ImportOptions options;
   ImportResult result;
 };
 
@@ -42,7 +43,7 @@ bool importInto(ImportedModel& model, std::string& problem, const LogSink& log) 
     return false;
   }
   ImportResult result;
-  import(model.path.c_str(), &result);
+  import(model.path.c_str(), &model.options, &result);
   for (const std::string& warning : result.warnings) log("warning: " + warning);
   if (!result.ok) {
     problem = result.error;
@@ -72,10 +73,19 @@ int32_t modelTexture(const ImportedModel& model, int slot, const LogSink& log,
 
 }  // namespace
 
-SceneSource modelScene(const std::string& path, const std::string& moduleFolder) {
+ImportOptions viewerImportOptions() {
+  ImportOptions options;
+  options.upFromFile = true;
+  options.points = true;
+  return options;
+}
+
+SceneSource modelScene(const std::string& path, const std::string& moduleFolder,
+                       const ImportOptions& options) {
   auto model = std::make_shared<ImportedModel>();
   model->path = path;
   model->moduleFolder = moduleFolder;
+  model->options = options;
   SceneSource source;
   source.open = [model](std::string& problem, const LogSink& log) {
     return importInto(*model, problem, log);
@@ -87,7 +97,7 @@ SceneSource modelScene(const std::string& path, const std::string& moduleFolder)
   };
   source.loadGeometry = [model](std::string& problem) {
     SceneGeometry geometry = std::move(model->result.geometry);
-    if (geometry.vertexCount == 0) problem = model->path + ": no triangles to draw";
+    if (geometry.vertexCount == 0) problem = model->path + ": neither faces nor points to draw";
     return geometry;
   };
   return source;

@@ -150,7 +150,7 @@ double readSeconds(const std::string& path, int64_t* sceneBytes) {
     Assimp::Importer importer;
     std::vector<std::string> warnings;
     std::string error;
-    const aiScene* scene = readWithAssimp(importer, path, warnings, error);
+    const aiScene* scene = readWithAssimp(importer, path, false, warnings, error);
     if (!scene) std::fprintf(stderr, "bench_import: %s: %s\n", path.c_str(), error.c_str());
     if (scene && sceneBytes) *sceneBytes = assimpSceneBytes(*scene);
   }

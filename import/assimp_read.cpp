@@ -1,6 +1,7 @@
 #include "import/assimp_read.h"
 
 #include <assimp/MemoryIOWrapper.h>
+#include <assimp/commonMetaData.h>
 #include <assimp/postprocess.h>
 
 #include <algorithm>
@@ -20,22 +21,51 @@ namespace {
 // Edges sharper than this keep a crease when normals are made.
 constexpr float kSmoothingAngle = 80.0f;
 
-// assimp's warnings and errors, one line each, without its "Warn,  T0: " prefix.
+// Text assimp leaves in a message where its authors meant to write one.
+constexpr const char* kPlaceholders[] = {"<add reason>"};
+
+// The Blender reader's note for each field a file of another Blender version lacks: said once
+// for them all, with the fields named.
+constexpr const char* kMissingBlenderField = "BlendDNA: Did not find a field named ";
+
+// assimp's warnings and errors, one line each, without its "Warn,  T0: " prefix, and each once.
 class WarningStream : public Assimp::LogStream {
  public:
   explicit WarningStream(std::vector<std::string>& sink) : sink_(sink) {}
+  ~WarningStream() override { sayMissingFields(); }
   void write(const char* message) override {
     std::string line = message;
     const size_t colon = line.find(": ");
     if (colon != std::string::npos && colon < 16) line.erase(0, colon + 2);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    line = oneLine(std::move(line));
+    line = dropPlaceholders(oneLine(std::move(line)));
+    if (line.rfind(kMissingBlenderField, 0) == 0) {
+      missingFields_.push_back(line.substr(std::strlen(kMissingBlenderField)));
+      return;
+    }
     if (!line.empty() && std::find(sink_.begin(), sink_.end(), line) == sink_.end())
       sink_.push_back(line);
   }
 
  private:
+  static std::string dropPlaceholders(std::string line) {
+    for (const char* placeholder : kPlaceholders)
+      for (size_t at; (at = line.find(placeholder)) != std::string::npos;)
+        line.erase(at, std::strlen(placeholder));
+    const size_t end = line.find_last_not_of(" :,;");
+    line.erase(end == std::string::npos ? 0 : end + 1);
+    return line;
+  }
+  void sayMissingFields() {
+    if (missingFields_.empty()) return;
+    std::string line = "a Blender file of another version than the reader knows: " +
+                       std::to_string(missingFields_.size()) + " fields not found (";
+    for (size_t i = 0; i < missingFields_.size(); ++i) line += (i ? ", " : "") + missingFields_[i];
+    sink_.push_back(line + ")");
+    missingFields_.clear();
+  }
   std::vector<std::string>& sink_;
+  std::vector<std::string> missingFields_;  // "`name` in structure `S`", in order
 };
 
 // assimp's logger is one per process; it exists only while one import runs.
@@ -70,9 +100,9 @@ class OneBufferSystem : public Assimp::IOSystem {
   std::string name_;
 };
 
-void configure(Assimp::Importer& importer) {
+void configure(Assimp::Importer& importer, bool points) {
   importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
-                              aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+                              aiPrimitiveType_LINE | (points ? 0 : aiPrimitiveType_POINT));
   importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, kSmoothingAngle);
 }
 
@@ -97,13 +127,39 @@ std::string brokenFaces(const aiScene& scene) {
   return {};
 }
 
-const aiScene* read(Assimp::Importer& importer, const std::string& path,
+// A mesh of vertices and no faces is a point cloud: each vertex becomes a face of one corner,
+// which is how assimp's steps and our planning know points.
+void givePointsFaces(aiScene& scene) {
+  for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+    aiMesh* mesh = scene.mMeshes[m];
+    if (!mesh || mesh->mNumFaces > 0 || mesh->mNumVertices == 0 || !mesh->mVertices) continue;
+    mesh->mFaces = new aiFace[mesh->mNumVertices];
+    mesh->mNumFaces = mesh->mNumVertices;
+    for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+      mesh->mFaces[v].mNumIndices = 1;
+      mesh->mFaces[v].mIndices = new unsigned[1]{v};
+    }
+    mesh->mPrimitiveTypes = aiPrimitiveType_POINT;
+  }
+}
+
+bool holdsFacesOrPoints(const aiScene& scene) {
+  for (unsigned m = 0; m < scene.mNumMeshes; ++m)
+    if (scene.mMeshes[m]->mNumFaces > 0) return true;
+  return false;
+}
+
+const aiScene* read(Assimp::Importer& importer, const std::string& path, bool points,
                     std::vector<std::string>& warnings, std::string& error) {
   LogCapture capture(warnings);
-  configure(importer);
+  configure(importer, points);
   // Read, check the faces, then post-process: assimp's steps assert on faces they cannot take.
   const aiScene* scene = importer.ReadFile(path, 0);
-  const std::string broken = scene ? brokenFaces(*scene) : std::string();
+  // The scene is the importer's until it is post-processed; adding faces is what a step does.
+  if (scene && points) givePointsFaces(*const_cast<aiScene*>(scene));
+  std::string broken = scene ? brokenFaces(*scene) : std::string();
+  if (scene && points && broken.empty() && !holdsFacesOrPoints(*scene))
+    broken = "neither faces nor points to draw";
   if (!broken.empty()) {
     error = broken;
     return nullptr;
@@ -120,6 +176,23 @@ const aiScene* read(Assimp::Importer& importer, const std::string& path,
 
 }  // namespace
 
+UpAxis upAxisOfFile(const aiScene& scene) {
+  const aiMetadata* meta = scene.mMetaData;
+  int32_t axis = -1, sign = 1;
+  aiString format;
+  if (meta && meta->Get("UpAxis", axis) && axis >= 0 && axis <= 2) {
+    if (!meta->Get("UpAxisSign", sign)) sign = 1;
+    constexpr UpAxis kPlus[] = {UpAxis::kPosX, UpAxis::kPosY, UpAxis::kPosZ};
+    constexpr UpAxis kMinus[] = {UpAxis::kNegX, UpAxis::kNegY, UpAxis::kNegZ};
+    return sign < 0 ? kMinus[axis] : kPlus[axis];
+  }
+  // Blender models stand on its ground plane, z = 0, and its reader leaves them so.
+  if (meta && meta->Get(AI_METADATA_SOURCE_FORMAT, format) &&
+      std::strstr(format.C_Str(), "Blender") != nullptr)
+    return UpAxis::kPosZ;
+  return UpAxis::kPosY;
+}
+
 std::string oneLine(std::string text) {
   for (char& c : text)
     if (static_cast<unsigned char>(c) < ' ' || c == '\x7f') c = '?';
@@ -135,14 +208,14 @@ uint64_t defaultReadBudget(uint64_t bytes) {
   return half > 0 ? std::min(want, half) : want;
 }
 
-const aiScene* readWithAssimp(Assimp::Importer& importer, const std::string& path,
+const aiScene* readWithAssimp(Assimp::Importer& importer, const std::string& path, bool points,
                               std::vector<std::string>& warnings, std::string& error) {
-  return read(importer, path, warnings, error);
+  return read(importer, path, points, warnings, error);
 }
 
 const aiScene* readWithAssimp(Assimp::Importer& importer, const uint8_t* data, size_t size,
-                              const std::string& name, std::vector<std::string>& warnings,
-                              std::string& error) {
+                              const std::string& name, bool points,
+                              std::vector<std::string>& warnings, std::string& error) {
   importer.SetIOHandler(new OneBufferSystem(data, size, name));
-  return read(importer, name, warnings, error);
+  return read(importer, name, points, warnings, error);
 }

@@ -10,23 +10,30 @@
 #include <string>
 #include <vector>
 
+#include "import/placement.h"
+
 // Triangles only, every node's transform applied, smooth normals where the file has none, and
 // faces wound clockwise seen from the front, as the viewer keeps them.
 extern const unsigned kImportSteps;
 
 // Reads `path` with the post-processing above; nullptr with assimp's reason in `error`. The
-// scene lives as long as `importer`. Warnings assimp logs are appended to `warnings`.
-const aiScene* readWithAssimp(Assimp::Importer& importer, const std::string& path,
+// scene lives as long as `importer`. Warnings assimp logs are appended to `warnings`. With
+// `points`, point faces are kept and a mesh of vertices with no faces becomes points.
+const aiScene* readWithAssimp(Assimp::Importer& importer, const std::string& path, bool points,
                               std::vector<std::string>& warnings, std::string& error);
 
 // The same for a model in memory, named `name`; no other file can be opened.
 const aiScene* readWithAssimp(Assimp::Importer& importer, const uint8_t* data, size_t size,
-                              const std::string& name, std::vector<std::string>& warnings,
-                              std::string& error);
+                              const std::string& name, bool points,
+                              std::vector<std::string>& warnings, std::string& error);
 
 // What an import of a file of `bytes` may take while assimp reads it: 1 GiB and 64 times the
 // file, at most half the machine's memory.
 uint64_t defaultReadBudget(uint64_t bytes);
+
+// The axis the file says is up: FBX's UpAxis and UpAxisSign, +Z for Blender files, else +Y.
+// COLLADA's up_axis needs nothing here: assimp's reader turns the model upright itself.
+UpAxis upAxisOfFile(const aiScene& scene);
 
 // Text from a file (a name, a path, a log line) fit for one line of a message: control
 // characters become '?'.

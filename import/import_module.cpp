@@ -8,8 +8,9 @@ __attribute__((visibility("default"))) int texcoordImportAbi() {
 }
 
 __attribute__((visibility("default"))) void texcoordImportModel(const char* path,
+                                                                const ImportOptions* options,
                                                                 ImportResult* result) {
-  *result = importModel(path, ImportOptions{});
+  *result = importModel(path, *options);
 }
 
 }  // extern "C"

@@ -8,12 +8,13 @@
 inline constexpr const char* kImportModuleFile = "texcoord-import.so";
 
 // Raised whenever ImportResult or ImportOptions change shape, so an old module is refused.
-inline constexpr int kImportModuleAbi = 2;
+inline constexpr int kImportModuleAbi = 3;
 
 // The module's entry points, by name.
 inline constexpr const char* kImportAbiSymbol = "texcoordImportAbi";
 inline constexpr const char* kImportModelSymbol = "texcoordImportModel";
 
 using ImportAbiFunction = int (*)();
-// Imports the model at `path` into `result` (fitted, +Y up).
-using ImportModelFunction = void (*)(const char* path, ImportResult* result);
+// Imports the model at `path` into `result` as `options` say.
+using ImportModelFunction = void (*)(const char* path, const ImportOptions* options,
+                                     ImportResult* result);

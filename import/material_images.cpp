@@ -3,6 +3,7 @@
 #include <assimp/material.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -51,16 +52,53 @@ bool decodeEmbedded(const aiTexture& t, TextureImage& out, std::string& why) {
                          static_cast<int>(t.mHeight), layout, out, why);
 }
 
-// Image paths may use backslashes or be absolute paths of another machine: try the path as it
-// stands beside the model, then its last part alone.
-std::vector<std::string> candidatePaths(std::string ref, const std::string& folder) {
+// How many folders below the model's own an image is looked for by its name.
+constexpr int kSearchDepth = 2;
+
+// The path as this machine reads it: backslashes are separators.
+std::string withSlashes(std::string ref) {
   std::replace(ref.begin(), ref.end(), '\\', '/');
-  std::vector<std::string> paths;
-  paths.push_back(!ref.empty() && ref[0] == '/' ? ref : platform::joinPath(folder, ref));
-  const size_t slash = ref.rfind('/');
-  if (slash != std::string::npos)
-    paths.push_back(platform::joinPath(folder, ref.substr(slash + 1)));
-  return paths;
+  return ref;
+}
+
+// The file name an image path ends in, as another machine wrote it: after the last / or \,
+// with a drive letter ("D:") dropped.
+std::string lastComponent(const std::string& ref) {
+  std::string name = withSlashes(ref);
+  const size_t slash = name.rfind('/');
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  if (name.size() > 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))
+    name.erase(0, 2);
+  return name;
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The file called `name`, in any case, in `folder` or the folders below it down to
+// kSearchDepth levels: the shallowest first, and within one folder the exact name first.
+// Empty when there is none.
+std::string findByName(const std::string& folder, const std::string& name) {
+  std::vector<std::string> level = {folder};
+  for (int depth = 0; depth <= kSearchDepth && !level.empty(); ++depth) {
+    std::vector<std::string> below;
+    for (const std::string& dir : level) {
+      const platform::FolderListing listing = platform::listFolder(dir);
+      std::string match;
+      for (const std::string& file : listing.files) {
+        if (file == name) return platform::joinPath(dir, file);
+        if (match.empty() && sameIgnoringCase(file, name)) match = file;
+      }
+      if (!match.empty()) return platform::joinPath(dir, match);
+      for (const std::string& sub : listing.folders) below.push_back(platform::joinPath(dir, sub));
+    }
+    level = std::move(below);
+  }
+  return {};
 }
 
 bool readImageFile(const std::string& path, TextureImage& out, std::string& why) {
@@ -79,19 +117,30 @@ bool readImageFile(const std::string& path, TextureImage& out, std::string& why)
   return decodeImage(bytes.data(), static_cast<size_t>(got), out, why);
 }
 
+// The image file `ref` names: the path as it stands (beside the model when relative), else a
+// file of its name near the model, which `found` then holds. Empty when there is neither.
+std::string imagePath(const std::string& ref, const std::string& folder, std::string& found) {
+  const std::string given = withSlashes(ref);
+  const std::string path =
+      !given.empty() && given[0] == '/' ? given : platform::joinPath(folder, given);
+  if (platform::fileLength(path) != platform::kNoFile) return path;
+  const std::string name = lastComponent(ref);
+  found = name.empty() ? std::string() : findByName(folder, name);
+  return found;
+}
+
 bool externalImage(const std::string& ref, const std::string& folder, TextureImage& out,
-                   std::string& source, std::string& why) {
+                   std::string& source, std::string& found, std::string& why) {
   if (folder.empty()) {
     why = "not read: the model came from memory";
     return false;
   }
-  const std::vector<std::string> paths = candidatePaths(ref, folder);
-  std::string path = paths.front();
-  for (const std::string& p : paths)
-    if (platform::fileLength(p) >= 0) {
-      path = p;
-      break;
-    }
+  const std::string path = imagePath(ref, folder, found);
+  if (path.empty()) {
+    why = "no such file, nor a file " + lastComponent(ref) + " in " + folder + " or " +
+          std::to_string(kSearchDepth) + " folders below it";
+    return false;
+  }
   source = path;
   if (readImageFile(path, out, why)) return true;
   why = path + ": " + why;
@@ -119,9 +168,13 @@ TextureImage materialTexture(const aiScene& scene, unsigned index, const std::st
   if (!ref.empty()) {
     const aiTexture* embedded = scene.GetEmbeddedTexture(ref.c_str());
     source = embedded ? "embedded image " + ref : ref;
+    std::string found;
     const bool read = embedded ? decodeEmbedded(*embedded, image, why)
-                               : externalImage(ref, folder, image, source, why);
+                               : externalImage(ref, folder, image, source, found, why);
     source = oneLine(source);
+    if (read && !found.empty())
+      warnings.push_back(oneLine(model + ": material " + name + ": image " + ref +
+                                 " is not there; using " + found + ", found by its name"));
     if (read) return image;
     warnings.push_back(oneLine(model + ": material " + name + ": image " + ref + ": " + why +
                                "; using its colour"));

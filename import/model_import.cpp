@@ -73,19 +73,20 @@ void makeSlotImages(const aiScene& scene, const Plan& plan, const std::string& m
 }
 
 ImportResult convert(const aiScene* scene, const std::string& model, const std::string& folder,
-                     const ImportOptions& options, const SceneAllocator& allocate,
-                     ImportResult out) {
+                     ImportOptions options, const SceneAllocator& allocate, ImportResult out) {
+  if (options.upFromFile) options.up = upAxisOfFile(*scene);
   const int parts = partsForScene(*scene);
   Plan plan = planScene(*scene, options, out.warnings, parts);
-  if (plan.triangles == 0) {
-    out.error = model + ": no faces to import";
+  if (plan.triangles == 0 && plan.points == 0) {
+    out.error =
+        model + (options.points ? ": neither faces nor points to draw" : ": no faces to import");
     return out;
   }
   if (plan.dropped > 0)
     out.warnings.push_back(model + ": left out " + std::to_string(plan.dropped) +
                            (plan.dropped == 1 ? " face" : " faces") +
                            " with corners missing or at positions that are not numbers");
-  const int64_t vertices = 3 * plan.triangles;
+  const int64_t vertices = 3 * plan.triangles + plan.points;
   const std::string tooLarge = sceneSizeProblem(vertices, platform::physicalMemoryBytes());
   if (!tooLarge.empty()) {
     out.error = model + ": too large for a scene: " + tooLarge;
@@ -159,7 +160,7 @@ ImportResult importModelHere(const std::string& path, const ImportOptions& optio
   }
   Reader importer = newReader(options);
   std::string why;
-  const aiScene* scene = readWithAssimp(*importer, path, out.warnings, why);
+  const aiScene* scene = readWithAssimp(*importer, path, options.points, out.warnings, why);
   nameWarnings(path, out.warnings);
   if (!scene) {
     out.error = path + ": " + why;
@@ -181,7 +182,8 @@ ImportResult importModelFromMemoryHere(const uint8_t* data, size_t size, const s
   }
   Reader importer = newReader(options);
   std::string why;
-  const aiScene* scene = readWithAssimp(*importer, data, size, name, out.warnings, why);
+  const aiScene* scene =
+      readWithAssimp(*importer, data, size, name, options.points, out.warnings, why);
   nameWarnings(name, out.warnings);
   if (!scene) {
     out.error = name + ": " + why;

@@ -16,9 +16,18 @@
 
 struct ImportOptions {
   UpAxis up = UpAxis::kPosY;
+  // Which way is up is the file's own where it says (FBX's UpAxis, Blender's Z), else +Y;
+  // false: `up`, whatever the file says.
+  bool upFromFile = false;
   // Scale the model to kFitSize, stand it on the ground in front of the start camera and turn
   // its front (+Z) towards it; false keeps the file's coordinates (after the up axis).
   bool fit = true;
+  // Without the fit: the centre of the model's box moved to the origin, its size kept. Floats
+  // then keep the detail of a model far from the origin.
+  bool centre = false;
+  // Point faces and point clouds (vertices and no faces) kept, as points after the triangles;
+  // false leaves them out.
+  bool points = false;
   std::vector<SlotRule> rules;  // --slot: named materials into chosen slots
   // Memory the importing process may map beyond what it holds at its start, besides the scene's
   // arrays: a broken file must fail rather than take the machine. 0: 1 GiB and 64 times the

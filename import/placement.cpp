@@ -53,16 +53,22 @@ Rotation orientation(UpAxis up, bool faceCamera) {
   return faceCamera ? multiply(kFaceCamera, upright) : upright;
 }
 
-Placement placeModel(UpAxis up, bool fit, const Bounds& box, float size) {
+Placement placeModel(UpAxis up, bool fit, const Bounds& box, float size, bool centre) {
   Placement p;
   p.turn = orientation(up, fit);
-  if (!fit || box.empty) return p;
+  if ((!fit && !centre) || box.empty) return p;
   // A turn by quarter turns maps the box's corners onto the turned box's corners.
   Bounds turned;
   turned.add(rotate(p.turn, box.lo));
   turned.add(rotate(p.turn, box.hi));
   // In double: a model spanning -3e38 to 3e38 has an extent no float holds.
   const Vec3 lo = turned.lo, hi = turned.hi;
+  if (!fit) {
+    p.centre[0] = (double{lo.x} + hi.x) / 2;
+    p.centre[1] = (double{lo.y} + hi.y) / 2;
+    p.centre[2] = (double{lo.z} + hi.z) / 2;
+    return p;
+  }
   const double extent = std::max({double{hi.x} - lo.x, double{hi.y} - lo.y, double{hi.z} - lo.z});
   p.scale = extent > 0 ? size / extent : 1.0;
   p.centre[0] = (double{lo.x} + hi.x) / 2;

@@ -55,8 +55,9 @@ struct Placement {
 
 // Turns `up` onto +Y. With `fit` it also turns the front towards the start camera and scales
 // and moves the model, whose box in the file's coordinates is `box`, so that its longest side
-// is `size`, centred on x = z = 0 and standing on y = 0.
-Placement placeModel(UpAxis up, bool fit, const Bounds& box, float size);
+// is `size`, centred on x = z = 0 and standing on y = 0. Without it, `centre` moves the box's
+// centre to the origin and keeps the size.
+Placement placeModel(UpAxis up, bool fit, const Bounds& box, float size, bool centre = false);
 
 inline Vec3 place(const Placement& p, Vec3 v) {
   const Vec3 r = rotate(p.turn, v);

@@ -5,12 +5,13 @@
 namespace {
 
 // "texcoord" and the layout's version: a file that does not start with it holds no result.
-constexpr uint64_t kResultMagic = 0x74786364'00000001;
+constexpr uint64_t kResultMagic = 0x74786364'00000002;
 
 struct SharedResultHeader {
   uint64_t magic = 0;
   int32_t vertexCount = 0;
   int32_t batchCount = 0;
+  int32_t pointCount = 0;
   uint64_t fieldsOffset = 0;
   uint64_t fieldsBytes = 0;
 };
@@ -234,6 +235,9 @@ std::string batchTableProblem(const SceneGeometry& scene) {
       return "batch " + std::to_string(b) + " does not follow on from the one before";
     if (batch.texture < 0 || batch.texture >= kTextureSlots)
       return "batch " + std::to_string(b) + " names slot " + std::to_string(batch.texture);
+    const int64_t triangleEnd = n - scene.pointCount;
+    if (covered < triangleEnd && covered + batch.count > triangleEnd)
+      return "batch " + std::to_string(b) + " holds both triangles and points";
     covered += batch.count;
   }
   if (covered != n) return "batches that leave vertices out";
@@ -244,6 +248,7 @@ bool writeSharedResult(platform::SharedFile& file, const ImportResult& result) {
   SharedResultHeader header;
   header.vertexCount = result.geometry.vertexCount;
   header.batchCount = result.geometry.batchCount;
+  header.pointCount = result.geometry.pointCount;
   header.fieldsOffset = sharedSceneLayout(header.vertexCount, platform::pageBytes()).end;
   const std::vector<uint8_t> fields = encodeResultFields(result);
   header.fieldsBytes = fields.size();
@@ -259,7 +264,10 @@ ImportResult readSharedResult(const platform::SharedFile& file, const std::strin
       header.magic != kResultMagic)
     return malformed(name, "no header");
   const int32_t n = header.vertexCount;
-  if (n < 0 || n % 3 != 0) return malformed(name, std::to_string(n) + " vertices");
+  const int32_t points = header.pointCount;
+  if (n < 0 || points < 0 || points > n || (n - points) % 3 != 0)
+    return malformed(
+        name, std::to_string(n) + " vertices of which " + std::to_string(points) + " points");
   const uint64_t end = sharedSceneLayout(n, platform::pageBytes()).end;
   const uint64_t length = static_cast<uint64_t>(size);
   if (header.fieldsOffset < end || header.fieldsOffset > length ||
@@ -276,6 +284,7 @@ ImportResult readSharedResult(const platform::SharedFile& file, const std::strin
   out.geometry = mapArrays(file, n, true);
   if (out.geometry.vertexCount == 0) return malformed(name, "arrays that cannot be mapped");
   out.geometry.batchCount = header.batchCount;
+  out.geometry.pointCount = points;
   const std::string batches = batchTableProblem(out.geometry);
   if (!batches.empty()) return malformed(name, batches);
   return out;

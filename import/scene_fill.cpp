@@ -96,6 +96,59 @@ Vec3 toVec3(const aiVector3D& v) {
   return {v.x, v.y, v.z};
 }
 
+// A point the scene can hold: one corner that exists, at a finite position.
+bool usablePoint(const aiMesh& mesh, const aiFace& face) {
+  return face.mNumIndices == 1 && face.mIndices && face.mIndices[0] < mesh.mNumVertices &&
+         isFinite(mesh.mVertices[face.mIndices[0]]);
+}
+
+// Points count only in a mesh of points alone: assimp's sorting by primitive gives those.
+void countPoints(const aiScene& scene, Plan& plan) {
+  plan.pointsOfMesh.assign(scene.mNumMeshes, 0);
+  for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+    const aiMesh& mesh = *scene.mMeshes[m];
+    if (mesh.mPrimitiveTypes != aiPrimitiveType_POINT || !mesh.mFaces || !mesh.mVertices) continue;
+    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+      if (!usablePoint(mesh, mesh.mFaces[f])) continue;
+      ++plan.pointsOfMesh[m];
+      plan.box.add(toVec3(mesh.mVertices[mesh.mFaces[f].mIndices[0]]));
+    }
+    plan.points += plan.pointsOfMesh[m];
+  }
+}
+
+// Writes the points of the plan's point meshes after the triangles, and their batches after
+// the triangles' batches. Points have no face to take a normal from: they keep the file's.
+void writePoints(const aiScene& scene, const Plan& plan, const Placement& placement,
+                 SceneGeometry& g) {
+  int64_t v = g.vertexCount - plan.points;
+  int32_t i = g.batchCount;
+  for (unsigned m : plan.pointMeshes) {
+    const aiMesh& mesh = *scene.mMeshes[m];
+    const int32_t slot = plan.slotOfMesh[m];
+    if (i == g.batchCount || g.batches[i].texture != slot) {
+      ++i;
+      g.batches[i].first = static_cast<int32_t>(v);
+      g.batches[i].texture = slot;
+    }
+    float* texCoords = reinterpret_cast<float*>(g.texCoords.data());
+    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+      if (!usablePoint(mesh, mesh.mFaces[f])) continue;
+      const unsigned k = mesh.mFaces[f].mIndices[0];
+      g.vertices[v] = place(placement, toVec3(mesh.mVertices[k]));
+      if (mesh.mNormals) g.normals[v] = normalize(rotate(placement.turn, toVec3(mesh.mNormals[k])));
+      g.colors[v] = kWhite;
+      texCoords[2 * v] = mesh.mTextureCoords[0] ? mesh.mTextureCoords[0][k].x : 0.0f;
+      texCoords[2 * v + 1] = mesh.mTextureCoords[0] ? mesh.mTextureCoords[0][k].y : 0.0f;
+      g.textureIds[v] = slot;
+      ++v;
+    }
+    g.batches[i].count += static_cast<int32_t>(plan.pointsOfMesh[m]);
+  }
+  g.batchCount = i;
+  g.pointCount = static_cast<int32_t>(plan.points);
+}
+
 // The vertices of the plan's meshes placed in the scene, and their normals turned with them,
 // once per vertex and end to end in the order of plan.meshes.
 struct PlacedVertices {
@@ -205,9 +258,13 @@ Plan planScene(const aiScene& scene, const ImportOptions& options,
                std::vector<std::string>& warnings, int parts) {
   Plan plan;
   countFaces(scene, parts, plan);
+  if (options.points)
+    countPoints(scene, plan);
+  else
+    plan.pointsOfMesh.assign(scene.mNumMeshes, 0);
   for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
     const unsigned material = scene.mMeshes[m]->mMaterialIndex;
-    if (plan.trianglesOfMesh[m] > 0 &&
+    if ((plan.trianglesOfMesh[m] > 0 || plan.pointsOfMesh[m] > 0) &&
         std::find(plan.materials.begin(), plan.materials.end(), material) == plan.materials.end())
       plan.materials.push_back(material);
   }
@@ -216,26 +273,31 @@ Plan planScene(const aiScene& scene, const ImportOptions& options,
   plan.slotOfMaterial = assignSlots(names, options.rules, warnings);
   plan.slotOfMesh.assign(scene.mNumMeshes, -1);
   for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
-    if (plan.trianglesOfMesh[m] == 0) continue;
+    if (plan.trianglesOfMesh[m] == 0 && plan.pointsOfMesh[m] == 0) continue;
     const auto at =
         std::find(plan.materials.begin(), plan.materials.end(), scene.mMeshes[m]->mMaterialIndex);
     plan.slotOfMesh[m] = plan.slotOfMaterial[at - plan.materials.begin()];
-    plan.meshes.push_back(m);
+    (plan.trianglesOfMesh[m] > 0 ? plan.meshes : plan.pointMeshes).push_back(m);
   }
-  std::stable_sort(plan.meshes.begin(), plan.meshes.end(),
-                   [&](unsigned a, unsigned b) { return plan.slotOfMesh[a] < plan.slotOfMesh[b]; });
+  const auto bySlot = [&](unsigned a, unsigned b) {
+    return plan.slotOfMesh[a] < plan.slotOfMesh[b];
+  };
+  std::stable_sort(plan.meshes.begin(), plan.meshes.end(), bySlot);
+  std::stable_sort(plan.pointMeshes.begin(), plan.pointMeshes.end(), bySlot);
   return plan;
 }
 
 bool fillGeometry(const aiScene& scene, const Plan& plan, const ImportOptions& options,
                   SceneGeometry& g, int parts) {
-  const Placement placement = placeModel(options.up, options.fit, plan.box, kFitSize);
+  const Placement placement =
+      placeModel(options.up, options.fit, plan.box, kFitSize, options.centre);
   const auto meshOf = [&](size_t k) -> const aiMesh& { return *scene.mMeshes[plan.meshes[k]]; };
   PlacedVertices placed;
   placed.starts = startsOf(plan.meshes.size(), [&](size_t k) { return meshOf(k).mNumVertices; });
   placed.positions = ZeroedArray<Vec3>::allocate(placed.starts.back());
   placed.normals = ZeroedArray<Vec3>::allocate(placed.starts.back());
-  if (placed.positions.empty() || placed.normals.empty()) return false;
+  if (placed.starts.back() > 0 && (placed.positions.empty() || placed.normals.empty()))
+    return false;
   const std::vector<int64_t> faceStarts =
       startsOf(plan.meshes.size(), [&](size_t k) { return meshOf(k).mNumFaces; });
   // Where each part's first triangle goes: after the triangles of the parts before it.
@@ -254,5 +316,6 @@ bool fillGeometry(const aiScene& scene, const Plan& plan, const ImportOptions& o
                partBegin(faceStarts.back(), parts, part + 1), firstVertex[part], g);
   });
   writeBatches(plan, g);
+  if (plan.points > 0) writePoints(scene, plan, placement, g);
   return true;
 }

@@ -24,6 +24,11 @@ struct Plan {
   Bounds box;                            // of every corner of those triangles, as the file has it
   int64_t triangles = 0;
   int64_t dropped = 0;  // faces that are not triangles the scene can hold
+  // Meshes of points, by slot, and the points each gives (by mesh index); drawn after the
+  // triangles. Their points are in `box` too.
+  std::vector<unsigned> pointMeshes;
+  std::vector<int64_t> pointsOfMesh;
+  int64_t points = 0;
 };
 
 // How many parts the passes over `scene` are split into: one per thread that works on them.

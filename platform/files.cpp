@@ -245,4 +245,23 @@ void keepNewestFiles(const std::string& folder, const std::string& suffix, size_
   for (size_t i = 0; i + keep < files.size(); ++i) ::unlink(files[i].second.c_str());
 }
 
+// Links are followed: a texture folder may well be a link to a shared one.
+FolderListing listFolder(const std::string& folder) {
+  FolderListing listing;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return listing;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    if (::stat(joinPath(folder, name).c_str(), &st) != 0) continue;
+    if (S_ISREG(st.st_mode)) listing.files.push_back(name);
+    if (S_ISDIR(st.st_mode)) listing.folders.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(listing.files.begin(), listing.files.end());
+  std::sort(listing.folders.begin(), listing.folders.end());
+  return listing;
+}
+
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -73,5 +74,13 @@ bool replaceFile(const std::string& path, const void* data, size_t size,
 // Removes the oldest regular files of `folder` whose names end in `suffix`, by modification
 // time, until at most `keep` of them are left. Anything else in the folder is left alone.
 void keepNewestFiles(const std::string& folder, const std::string& suffix, size_t keep);
+
+// The regular files and the folders in `folder`, each by name in byte order; empty when it
+// cannot be read.
+struct FolderListing {
+  std::vector<std::string> files;
+  std::vector<std::string> folders;
+};
+FolderListing listFolder(const std::string& folder);
 
 }  // namespace platform

@@ -7,6 +7,19 @@ namespace {
 constexpr GLsizei kColorStride = sizeof(Color4);  // red, green, blue; alpha is skipped
 constexpr GLsizei kTexCoordStride = 2 * sizeof(float);
 
+// Points have no face to be lit by: they show their colour, lighting on or off, at `size`
+// pixels; the size and the lighting are given back.
+void drawPoints(const DrawBatch& batch, float size) {
+  const GLboolean lit = glIsEnabled(GL_LIGHTING);
+  GLfloat oldSize = 1.0f;
+  glGetFloatv(GL_POINT_SIZE, &oldSize);
+  glDisable(GL_LIGHTING);
+  glPointSize(size);
+  glDrawArrays(GL_POINTS, batch.first, batch.count);
+  glPointSize(oldSize);
+  if (lit) glEnable(GL_LIGHTING);
+}
+
 }  // namespace
 
 int32_t textureForSlot(const int32_t (&textures)[kTextureSlots], int32_t slot) {
@@ -14,7 +27,8 @@ int32_t textureForSlot(const int32_t (&textures)[kTextureSlots], int32_t slot) {
   return textures[slot];
 }
 
-void drawScene(const SceneGeometry& scene, const int32_t (&textures)[kTextureSlots]) {
+void drawScene(const SceneGeometry& scene, const int32_t (&textures)[kTextureSlots],
+               float pointSize) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glLoadIdentity();
   if (scene.vertexCount <= 0) return;
@@ -35,7 +49,10 @@ void drawScene(const SceneGeometry& scene, const int32_t (&textures)[kTextureSlo
     glColorPointer(3, GL_FLOAT, kColorStride, scene.colors.data());
     glTexCoordPointer(2, GL_FLOAT, kTexCoordStride, scene.texCoords.data());
 
-    glDrawArrays(GL_TRIANGLES, batch.first, batch.count);
+    if (isPointBatch(scene, k))
+      drawPoints(batch, pointSize);
+    else
+      glDrawArrays(GL_TRIANGLES, batch.first, batch.count);
 
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);

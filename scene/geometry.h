@@ -43,7 +43,15 @@ struct SceneGeometry {
   ZeroedArray<int32_t> textureIds;  // N texture slots
   ZeroedArray<DrawBatch> batches;   // index 0 is the sentinel, real batches from 1 upward
   int32_t batchCount = 0;           // index of the last batch in use
+  // The last pointCount vertices are points, in batches of their own after the triangles'; a
+  // scene folder has none.
+  int32_t pointCount = 0;
 };
+
+// Whether batch k of `scene` draws points rather than triangles.
+inline bool isPointBatch(const SceneGeometry& scene, int32_t k) {
+  return scene.pointCount > 0 && scene.batches[k].first >= scene.vertexCount - scene.pointCount;
+}
 
 // round(bytes / 12) with ties to even; -1 when the count does not fit the arrays.
 int32_t vertexCountForLength(int64_t bytes);

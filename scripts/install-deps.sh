@@ -24,6 +24,7 @@ test_packages=(
   dpkg-dev
   locales
   desktop-file-utils groff-base shared-mime-info
+  assimp-testmodels  # public models of other programs, for the importer's warnings
 )
 
 list_only=false
@@ -36,7 +37,7 @@ for group in "$@"; do
     build) ;;
     test) packages+=("${test_packages[@]}"); need_locales+=(de_DE.UTF-8) ;;  # the read-out under a decimal comma
     fuzz) packages+=("${test_packages[@]}" clang libclang-rt-14-dev) ;;
-    bench) packages+=("${test_packages[@]}" gnuplot-nox) ;;
+    bench) packages+=("${test_packages[@]}" gnuplot-nox f3d) ;;  # f3d: the first frame compared
     memcheck) packages+=("${test_packages[@]}" valgrind) ;;  # the real viewer under valgrind
     package) packages+=(dpkg-dev) ;;  # make package: dpkg-shlibdeps reads the dependencies
     *) echo "install-deps: unknown group '$group' (build, test, fuzz, bench, memcheck, package)" >&2; exit 2 ;;

@@ -52,7 +52,8 @@ void printUsage(std::FILE* out) {
                "            file has none, and the model is scaled to %g units and stood in\n"
                "            front of the start camera, its front towards it (--no-fit keeps the\n"
                "            file's coordinates). --up +Y|-Y|+Z|-Z|+X|-X names the file's up\n"
-               "            axis (default +Y; +Z for Z-up models). Each material gets its own\n"
+               "            axis (default: as the file says, FBX UpAxis or +Z for Blender, else\n"
+               "            +Y). Each material gets its own\n"
                "            texture slot in order of first use: wall (0), ground (1), roof (2),\n"
                "            then 3 to 255 as textureK.tga; further materials share slot 255.\n"
                "            --slot wall=brick,stone (or 7=glass) puts the named materials in one\n"
@@ -197,6 +198,7 @@ bool parseImportOptions(int argc, char** argv, ImportOptions& options, bool& for
         return false;
       }
       upGiven = true;
+      options.upFromFile = false;
       if (!parseUpAxis(argv[++i], options.up)) {
         std::fprintf(stderr, "texcoord-scene: --up: '%s' is not +Y, -Y, +Z, -Z, +X or -X\n",
                      argv[i]);
@@ -239,6 +241,7 @@ int importCommand(int argc, char** argv) {
   const std::string modelPath = argv[2];
   const std::string folder = argv[3];
   ImportOptions options;
+  options.upFromFile = true;  // until --up says otherwise
   bool force = false;
   if (!parseImportOptions(argc, argv, options, force)) return kExitUsage;
   if (!force && refusedFolder(folder)) return kExitFolderInUse;

@@ -193,7 +193,7 @@ std::string checkFailedImport(const ImportResult& r, const std::string& name) {
 }
 
 std::string checkImportedGeometry(const SceneGeometry& g) {
-  if (g.vertexCount <= 0 || g.vertexCount % 3 != 0) return "not whole triangles";
+  if (g.vertexCount <= 0 || (g.vertexCount - g.pointCount) % 3 != 0) return "not whole triangles";
   // Fitted: every corner inside the box the fit promises (a little slack for rounding).
   const float reach = kFitSize * 1.01f;
   int64_t covered = 0;
