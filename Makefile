@@ -6,7 +6,7 @@ MAKEFLAGS += --no-print-directory
 PREFIX  ?= /usr/local
 
 # The programs, the default scene and the man pages; the tests and benchmarks are built by `make test`.
-PROGRAMS := texcoord-viewer texcoord-scene default_scene man_pages
+PROGRAMS := texcoord-viewer texcoord-scene default_scene man_pages changelog
 
 .PHONY: all deps test-deps configure build run screenshot test bench bench-docs sanitize memcheck fuzz install package clean
 

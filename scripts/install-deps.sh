@@ -25,6 +25,7 @@ test_packages=(
   locales
   desktop-file-utils groff-base shared-mime-info
   assimp-testmodels  # public models of other programs, for the importer's warnings
+  lintian  # the package test
 )
 
 list_only=false
@@ -39,7 +40,7 @@ for group in "$@"; do
     fuzz) packages+=("${test_packages[@]}" clang libclang-rt-14-dev) ;;
     bench) packages+=("${test_packages[@]}" gnuplot-nox f3d) ;;  # f3d: the first frame compared
     memcheck) packages+=("${test_packages[@]}" valgrind) ;;  # the real viewer under valgrind
-    package) packages+=(dpkg-dev) ;;  # make package: dpkg-shlibdeps reads the dependencies
+    package) packages+=(dpkg-dev lintian) ;;  # make package: dpkg-shlibdeps reads the dependencies, lintian checks the package
     *) echo "install-deps: unknown group '$group' (build, test, fuzz, bench, memcheck, package)" >&2; exit 2 ;;
   esac
 done
