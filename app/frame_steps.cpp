@@ -9,6 +9,7 @@
 #include "render/help.h"
 #include "render/lighting.h"
 #include "render/overlay.h"
+#include "render/render.h"
 
 void frmMain::updateTiming() {
   const ClockReadings clocks = {platform::tickCount(), platform::performanceCounter(),
@@ -25,7 +26,7 @@ void frmMain::updateCamera() {
   keysForFrame(keys, pressedSinceFrame, held);
   camera = stepCamera(steerCamera(camera, mouse), held, timeFactor());
   mouse = MouseInput{};
-  loadCameraView(camera, aspect);
+  loadCameraView(cameraMatrices(camera, aspect));
   placeLight(lightFromEye(camera, kLightRise));
 }
 

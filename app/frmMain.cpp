@@ -1,14 +1,12 @@
 #include "app/frmMain.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <iterator>
 
 #include "app/startup_marks.h"
 #include "platform/files.h"
 #include "render/draw_modes.h"
-#include "render/lighting.h"
+#include "render/render.h"
 #include "render/scene_renderer.h"
 
 namespace {
@@ -138,14 +136,7 @@ void frmMain::unload(bool&) {
 }
 
 void frmMain::setFixedGlState() {
-  glClearColor(0.1f, 0.2f, 0.5f, 0.0f);
-  glShadeModel(GL_SMOOTH);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  // Front faces keep GL's counter-clockwise winding, so counter-clockwise faces are culled.
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_FRONT);
-  setUpLight();
+  ::setFixedState();
 }
 
 void frmMain::loadScene() {

@@ -16,6 +16,7 @@
 #include "platform/window.h"
 #include "scene/geometry.h"
 #include "scene/scene_source.h"
+#include "scene/texture_cache.h"
 #include "scene/types.h"
 
 inline constexpr const char* kCaption = "Kessu Ejemplo 3 (Texture Coord Array)";

@@ -53,22 +53,29 @@ bool importInto(ImportedModel& model, std::string& problem, const LogSink& log) 
   return true;
 }
 
-int32_t modelTexture(const ImportedModel& model, int slot, const LogSink& log,
-                     const TextureCache& cache) {
-  for (const SlotImage& image : model.result.images) {
+// The model's image for `slot`, handed over (the next open imports them again), made to fit a
+// GL whose largest texture is smaller than the importer's.
+SlotTexture modelTexture(ImportedModel& model, int slot, const TgaLimits& limits,
+                         const LogSink& log) {
+  SlotTexture texture;
+  for (SlotImage& image : model.result.images) {
     if (image.slot != slot) continue;
-    const TextureImage& t = image.image;
-    const int32_t side = glTextureLimits().maxSide;
-    if (t.width <= side && t.height <= side) return uploadTexture(t, log, {}, cache);
-    // A GL whose largest texture is smaller than the importer's: the image is made to fit it.
-    const TextureImage fitted = fitImage(t, side);
+    TextureImage& t = image.image;
+    const int32_t side = limits.maxSide;
+    if (t.width <= side && t.height <= side) {
+      texture.found = true;
+      texture.image = std::move(t);
+      return texture;
+    }
+    texture.image = fitImage(t, side);
     log("warning: " + model.path + ": " + image.source + " is " + std::to_string(t.width) + " x " +
-        std::to_string(t.height) + " pixels, scaled down to " + std::to_string(fitted.width) +
-        " x " + std::to_string(fitted.height) + " (the largest texture side here is " +
-        std::to_string(side) + ")");
-    return fitted.pixels.empty() ? 0 : uploadTexture(fitted, log, {}, cache);
+        std::to_string(t.height) + " pixels, scaled down to " +
+        std::to_string(texture.image.width) + " x " + std::to_string(texture.image.height) +
+        " (the largest texture side here is " + std::to_string(side) + ")");
+    texture.found = !texture.image.pixels.empty();
+    return texture;
   }
-  return 0;
+  return texture;
 }
 
 }  // namespace
@@ -90,10 +97,8 @@ SceneSource modelScene(const std::string& path, const std::string& moduleFolder,
   source.open = [model](std::string& problem, const LogSink& log) {
     return importInto(*model, problem, log);
   };
-  source.loadTextures = [model](const std::vector<int32_t>& slots,
-                                int32_t(&textures)[kTextureSlots], const LogSink& log,
-                                const TextureCache& cache) {
-    for (const int32_t slot : slots) textures[slot] = modelTexture(*model, slot, log, cache);
+  source.decodeTexture = [model](int32_t slot, const TgaLimits& limits, const LogSink& log) {
+    return modelTexture(*model, slot, limits, log);
   };
   source.loadGeometry = [model](std::string& problem) {
     SceneGeometry geometry = std::move(model->result.geometry);

@@ -5,7 +5,7 @@
 #include "app/messages.h"
 #include "app/scene_path.h"
 #include "platform/files.h"
-#include "scene/texture_loader.h"
+#include "render/textures.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
 // Start-up: the texture slots.
+#include "render/textures.h"
+
 #include "app/frmMain.h"
 #include "app/startup_marks.h"
 #include "platform/files.h"
@@ -24,10 +26,15 @@ void frmMain::loadNumberedTextures() {
   loadTextureSlots(numberedSlotsUsed(scene));
 }
 
-// One slot at a time, so the start-up trace sees each file's end.
+// Each slot's image decoded by the scene's source and uploaded, one at a time, so the start-up
+// trace sees each file's end; a slot with no image gets 0.
 void frmMain::loadTextureSlots(const std::vector<int32_t>& slots) {
+  const LogSink log = logOf(*this);
+  const TgaLimits limits = contextTextureLimits();
   for (const int32_t slot : slots) {
-    currentSource().loadTextures({slot}, textures, logOf(*this), textureCache);
+    const SlotTexture texture = currentSource().decodeTexture(slot, limits, log);
+    textures[slot] =
+        texture.found ? uploadTexture(texture.image, log, texture.file, textureCache) : 0;
     markStartup(textureFileName(slot).c_str());
   }
 }

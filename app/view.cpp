@@ -1,9 +1,7 @@
 #include "app/view.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
-
 #include "frame/camera.h"
+#include "render/render.h"
 #include "scene/rounding.h"
 
 std::optional<ClientView> clientView(double width, double height, bool minimized) {
@@ -13,10 +11,5 @@ std::optional<ClientView> clientView(double width, double height, bool minimized
 }
 
 void applyClientView(const ClientView& view) {
-  glViewport(0, 0, view.viewportWidth, view.viewportHeight);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluPerspective(kFieldOfView, view.aspect, kNearPlane, kFarPlane);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  applyViewport(view.viewportWidth, view.viewportHeight, windowPerspective(view.aspect));
 }

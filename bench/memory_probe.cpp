@@ -12,6 +12,7 @@
 
 #include "app/frmMain.h"
 #include "bench/figures.h"
+#include "render/render.h"
 #include "render/scene_renderer.h"
 #include "tests/gl/offscreen_context.h"
 
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
   const double loaded = peakResidentBytes();
 
   form.placeCamera();
-  loadCameraView(form.camera, static_cast<double>(kClientWidth) / kClientHeight);
+  loadCameraView(cameraMatrices(form.camera, static_cast<double>(kClientWidth) / kClientHeight));
   form.drawScene();
   glFinish();
   const double drawn = peakResidentBytes();

@@ -20,8 +20,9 @@
 
 #include "app/frmMain.h"
 #include "bench/figures.h"
+#include "render/render.h"
 #include "render/scene_renderer.h"
-#include "scene/texture_loader.h"
+#include "render/textures.h"
 #include "tests/gl/offscreen_context.h"
 #include "tests/support/temp_dir.h"
 #include "tools/scene_generator.h"
@@ -165,7 +166,7 @@ frmMain& viewerFor(const SceneCase& scene) {
     viewer->placeCamera();
     viewer->aspect = static_cast<double>(kClientWidth) / kClientHeight;
   }
-  loadCameraView(viewer->camera, viewer->aspect);
+  loadCameraView(cameraMatrices(viewer->camera, viewer->aspect));
   return *viewer;
 }
 

@@ -48,11 +48,27 @@ inline constexpr double kWheelSpeedStep = 8.0;
 // `scale` as for stepCamera.
 CameraState steerCamera(const CameraState& camera, const MouseInput& mouse, double scale = 1.0);
 
-// Loads the perspective and the camera's view onto the projection matrix, then selects the
-// model-view matrix.
-void loadCameraView(const CameraState& camera, double aspect);
-
 // The perspective every view uses: 60 degrees vertically, near 0.1, far 10000.
 inline constexpr double kFieldOfView = 60.0;
 inline constexpr double kNearPlane = 0.1;
 inline constexpr double kFarPlane = 10000.0;
+
+// The window's perspective for `aspect` as GLU builds it, column-major; `valid` is false for
+// a window of no aspect (0 before the first resize), which GLU leaves at the identity.
+struct PerspectiveMatrix {
+  bool valid = false;
+  double m[16] = {};
+};
+PerspectiveMatrix windowPerspective(double aspect);
+
+// The frame's projection and view, built as GLU builds them: the perspective, then `turn`
+// (column-major) to the eye's axes, then the move of the world by `shift` (minus the eye).
+// Multiplied in that order they give the driver GLU's projection to the bit.
+struct CameraMatrices {
+  PerspectiveMatrix perspective;
+  float turn[16] = {};
+  double shift[3] = {};
+};
+// Pure: the camera and the aspect ratio in, the matrices out. The view direction is
+// (cos yaw, sin pitch, sin yaw), the up direction +Y.
+CameraMatrices cameraMatrices(const CameraState& camera, double aspect);

@@ -1,5 +1,7 @@
 #include "scene/scene_source.h"
 
+#include <utility>
+
 #include "platform/files.h"
 #include "scene/texture_slots.h"
 
@@ -11,10 +13,13 @@ SceneSource folderScene(const std::string& folder) {
     problem = "Open(" + folder + "): " + (why.empty() ? "not a folder" : why);
     return false;
   };
-  source.loadTextures = [folder](const std::vector<int32_t>& slots,
-                                 int32_t(&textures)[kTextureSlots], const LogSink& log,
-                                 const TextureCache& cache) {
-    loadSlotTextures(folder, slots, textures, log, cache);
+  source.decodeTexture = [folder](int32_t slot, const TgaLimits& limits, const LogSink& log) {
+    SlotTexture texture;
+    texture.file = platform::joinPath(folder, textureFileName(slot));
+    TgaParse parse = decodeTextureFile(texture.file, log, limits);
+    texture.found = parse.outcome == TgaOutcome::kImage;
+    texture.image = std::move(parse.image);
+    return texture;
   };
   source.loadGeometry = [folder](std::string& problem) {
     SceneGeometry scene = loadSceneGeometry(folderSource(folder), problem);

@@ -5,23 +5,29 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "scene/geometry.h"
 #include "scene/texture_loader.h"
+#include "scene/tga.h"
 #include "scene/types.h"
+
+// A slot's texture before the driver: the pixels, and the file they came from for the upload's
+// messages (empty for a model's image). `found` is false when the slot has no image.
+struct SlotTexture {
+  bool found = false;
+  TextureImage image;
+  std::string file;
+};
 
 struct SceneSource {
   // Gets the scene ready to load: reads a model, or checks that a folder can be read. False
   // with the log line in `problem` when it cannot; the scene shown so far stays. Warnings (a
   // model's missing image) go to `log`.
   std::function<bool(std::string& problem, const LogSink& log)> open;
-  // Loads the texture of each slot in `slots`, in that order, into `textures[slot]` (0 when it
-  // has none); problems go to `log`, the driver's work is kept in `cache`. Needs a current GL
-  // context and a successful open.
-  std::function<void(const std::vector<int32_t>& slots, int32_t (&textures)[kTextureSlots],
-                     const LogSink& log, const TextureCache& cache)>
-      loadTextures;
+  // Decodes the texture of `slot` within `limits`; problems go to `log`, naming the file. A
+  // model hands each image over once an open. Needs a successful open.
+  std::function<SlotTexture(int32_t slot, const TgaLimits& limits, const LogSink& log)>
+      decodeTexture;
   // The vertex arrays and batches. An empty scene says why in `problem`, as a log line.
   std::function<SceneGeometry(std::string& problem)> loadGeometry;
 };

@@ -1,4 +1,4 @@
-// Loading a TGA file into a mipmapped, compressed GL texture.
+// Reading a TGA texture file into pixels ready for the driver.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "scene/texture_cache.h"
 #include "scene/tga.h"
 
 // The texture files of slots 0, 1 and 2, in the program folder.
@@ -38,23 +37,10 @@ struct TextureVerdict {
 TextureVerdict judgeTextureFile(const std::string& path, const TextureFile& file,
                                 const TgaLimits& limits = {});
 
-// Loads the TGA file at `filename` (a full path) into a new texture with its whole mipmap
-// chain and returns the texture's name, or 0 when no texture was made. Every problem is
-// reported through `writeLog`, naming the file. Needs a current GL context, whose largest
-// texture side bounds the image with kMaxTextureSide. The driver's compressed result is kept in
-// `cache`, and taken from it when the same image was built before.
-int32_t loadTextureTGA(const std::string& filename, const LogSink& writeLog,
-                       const TextureCache& cache = {});
+// The log line of a texture that failed: "LoadTextureTGA(<path>): <why>".
+std::string textureFailureLine(const std::string& path, const std::string& why);
 
-// Uploads a parsed image to a new texture, reporting a failed mipmap build through
-// `writeLog`, with a second line naming `filename` and GLU's reason when it is given.
-// Returns the texture's name, or 0 when GL made no texture object.
-int32_t uploadTexture(const TextureImage& image, const LogSink& writeLog,
-                      const std::string& filename = {}, const TextureCache& cache = {});
-
-// The limits for images on the current GL context.
-TgaLimits glTextureLimits();
-
-// Deletes the textures named in `names[0..count)` and sets every entry to 0. Needs the GL
-// context they were made in.
-void deleteTextures(int32_t* names, int count);
+// Reads and parses the texture file at `filename` (a full path) within `limits`; every problem
+// goes to `writeLog`, naming the file. kImage when there is something to upload.
+TgaParse decodeTextureFile(const std::string& filename, const LogSink& writeLog,
+                           const TgaLimits& limits = {});

@@ -1,7 +1,5 @@
 #include "scene/texture_slots.h"
 
-#include "platform/files.h"
-
 std::string textureFileName(int32_t slot) {
   if (slot >= 0 && slot < kFirstNumberedSlot) return kTextureFiles[slot];
   return "texture" + std::to_string(slot) + ".tga";
@@ -24,13 +22,4 @@ std::vector<int32_t> numberedSlotsUsed(const SceneGeometry& scene) {
   for (int32_t slot = kFirstNumberedSlot; slot < kTextureSlots; ++slot)
     if (used[slot]) slots.push_back(slot);
   return slots;
-}
-
-void loadSlotTextures(const std::string& folder, const std::vector<int32_t>& slots,
-                      int32_t (&textures)[kTextureSlots], const LogSink& writeLog,
-                      const TextureCache& cache) {
-  for (const int32_t slot : slots) {
-    textures[slot] =
-        loadTextureTGA(platform::joinPath(folder, textureFileName(slot)), writeLog, cache);
-  }
 }

@@ -20,8 +20,3 @@ std::vector<int32_t> namedTextureSlots();
 
 // The slots from 3 to 255 that a drawn batch of `scene` uses, in ascending order, each once.
 std::vector<int32_t> numberedSlotsUsed(const SceneGeometry& scene);
-
-// Loads the file of each slot in `slots` from `folder` into `textures[slot]`, in that order.
-void loadSlotTextures(const std::string& folder, const std::vector<int32_t>& slots,
-                      int32_t (&textures)[kTextureSlots], const LogSink& writeLog,
-                      const TextureCache& cache = {});

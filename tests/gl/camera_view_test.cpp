@@ -1,11 +1,13 @@
-#include <gtest/gtest.h>
 #include <GL/gl.h>
+#include <GL/glu.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
 #include "app/frmMain.h"
 #include "frame/camera.h"
+#include "render/render.h"
 #include "tests/gl/offscreen_context.h"
 
 namespace {
@@ -40,9 +42,15 @@ Mat4 perspective(double fovDegrees, double aspect, double zNear, double zFar) {
 struct V3 {
   double x, y, z;
 };
-V3 minus(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+V3 minus(V3 a, V3 b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V3 cross(V3 a, V3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double dot(V3 a, V3 b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 V3 unit(V3 v) {
   const double n = std::sqrt(dot(v, v));
   return {v.x / n, v.y / n, v.z / n};
@@ -143,6 +151,54 @@ TEST(CameraView, UpdateCameraPutsPerspectiveAndViewOnTheProjectionMatrix) {
     expectMatrixNear(glMatrix(GL_MODELVIEW_MATRIX), modelView);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   }
+}
+
+// The camera's matrices against GLU building the same view: the driver must hold the same
+// floats, so no pixel of a frame can differ from one drawn through gluPerspective and gluLookAt.
+TEST(CameraView, MatricesLoadWhatGluLoadsToTheBit) {
+  OffscreenContext ctx(16, 16);
+  ASSERT_CONTEXT(ctx);
+  struct Case {
+    Vec3 position;
+    Vec3 rotation;
+    double aspect;
+  };
+  const Case cases[] = {
+      {{-128, 40, 0}, {0, 0, 0}, 312.0 / 213.0},
+      {{10, -5, 300}, {1.2f, 2.0f, 0}, 2.0},
+      {{-3.5f, 120, -64}, {-1.5f, -0.7f, 0}, 0.5},
+      {{1e4f, 0.25f, -7e3f}, {1.57079637f, -3.9f, 0}, 1.0 / 3.0},
+      {{0, 0, 0}, {0.3f, 1.5f, 0}, 0.0},  // before the first resize: no perspective
+  };
+  for (const Case& t : cases) {
+    CameraState c{};
+    c.position = t.position;
+    c.rotation = t.rotation;
+    const double ex = c.position.x, ey = c.position.y, ez = c.position.z;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(kFieldOfView, t.aspect, kNearPlane, kFarPlane);
+    gluLookAt(ex, ey, ez, ex + std::cos(double(c.rotation.y)), ey + std::sin(double(c.rotation.x)),
+              ez + std::sin(double(c.rotation.y)), 0.0, 1.0, 0.0);
+    GLfloat byGlu[16], ours[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, byGlu);
+    glTranslated(3, 4, 5);  // something the load must replace
+    loadCameraView(cameraMatrices(c, t.aspect));
+    glGetFloatv(GL_PROJECTION_MATRIX, ours);
+    for (int i = 0; i < 16; ++i)
+      EXPECT_EQ(ours[i], byGlu[i]) << "aspect " << t.aspect << ", element " << i;
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(kFieldOfView, t.aspect, kNearPlane, kFarPlane);
+    glGetFloatv(GL_PROJECTION_MATRIX, byGlu);
+    glTranslated(3, 4, 5);
+    applyViewport(16, 16, windowPerspective(t.aspect));
+    glGetFloatv(GL_PROJECTION_MATRIX, ours);
+    for (int i = 0; i < 16; ++i)
+      EXPECT_EQ(ours[i], byGlu[i]) << "perspective alone, aspect " << t.aspect << ", element " << i;
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/texture_loader.h"
+#include "render/textures.h"
 #include "tests/gl/offscreen_context.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tga_cases.h"

@@ -1,4 +1,4 @@
-#include "scene/texture_loader.h"
+#include "render/textures.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -263,7 +263,7 @@ TEST(TextureUpload, SidesOverTheLargestTextureAreRefusedWithTheFileNamed) {
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glMax);
   ASSERT_GT(glMax, 0);
   const int32_t side = std::min<int32_t>(glMax, kMaxTextureSide);
-  EXPECT_EQ(glTextureLimits().maxSide, side);
+  EXPECT_EQ(contextTextureLimits().maxSide, side);
   TempDir dir;
   struct Case {
     int width, height;

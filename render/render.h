@@ -1,0 +1,23 @@
+// The render layer: every GL call of the program but the context's own (platform/) is made in
+// render/. What a frame is drawn with, and its order, are set through this header.
+//
+// The GL state rule: the state a frame is drawn with (the fixed state, the viewport, the
+// camera's matrices, and lighting and wireframe in draw_modes.h) is set there and here, and by
+// nothing else. Every other step
+// (the scene, the read-out, the help panel, a texture upload, a read-back) saves what it
+// changes and restores it before it returns, so it leaves GL as it found it.
+#pragma once
+
+#include "frame/camera.h"
+
+// The state that holds for the whole run: clear colour, smooth shading, the depth test,
+// culling of counter-clockwise faces and the light (GL_LIGHTING itself stays off).
+void setFixedState();
+
+// The viewport of width x height pixels and a fresh `perspective` on the projection matrix;
+// leaves the model-view matrix current and the identity.
+void applyViewport(int width, int height, const PerspectiveMatrix& perspective);
+
+// Loads the frame's projection and view onto the projection matrix, then selects the
+// model-view matrix.
+void loadCameraView(const CameraMatrices& matrices);
