@@ -98,6 +98,7 @@ bool frmMain::makeWindowContext(std::string& failure) {
 
 void frmMain::startUp() {
   setFixedGlState();
+  applyView();  // the menu's marks and GL as the command line left the view
   markStartup("fixed_state");
   prepareFpsText();
   markStartup("readout");

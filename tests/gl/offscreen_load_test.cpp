@@ -60,6 +60,8 @@ class OffscreenLoad : public ::testing::Test {
     std::string failure;
     EXPECT_TRUE(form.load(failure)) << failure;
     EXPECT_TRUE(form.quitting) << "the run ends after the picture";
+    EXPECT_EQ(platform::isChecked(form.mnuLighting), view.lighting) << "the marks mirror the view";
+    EXPECT_EQ(platform::isChecked(form.mnuWireframe), view.wireframe);
     return loadPng(form.outputFile);
   }
 
