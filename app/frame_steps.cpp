@@ -6,6 +6,7 @@
 #include "platform/bitmap_font.h"
 #include "platform/clock.h"
 #include "platform/locale.h"
+#include "platform/text.h"
 #include "render/help.h"
 #include "render/lighting.h"
 #include "render/overlay.h"
@@ -39,7 +40,7 @@ void frmMain::prepareFpsText() {
   fpsFontReady =
       platform::initBitmapFontWithoutDisplay(failure) || backend->initBitmapFont(failure);
   if (!fpsFontReady)
-    std::fprintf(stderr, "texcoord-viewer: %s; no frame rate shown\n", failure.c_str());
+    platform::printLine(stderr, "texcoord-viewer: ", failure + "; no frame rate shown");
 }
 
 void frmMain::drawHelp() {

@@ -5,6 +5,7 @@
 
 #include "app/startup_marks.h"
 #include "platform/files.h"
+#include "platform/user_dirs.h"
 #include "render/draw_modes.h"
 #include "render/render.h"
 #include "render/scene_renderer.h"
@@ -103,6 +104,7 @@ void frmMain::startUp() {
   prepareFpsText();
   markStartup("readout");
   programFolder = platform::programFolder();
+  homeFolder = platform::homeFolder();
   chooseLogFile();
   chooseTextureCache();
   loadTextures();

@@ -46,7 +46,8 @@ struct frmMain {
   PixelFormatDescriptor pixelFormatDesc{};
   int32_t pixelFormat = 0;
   platform::RenderContext renderContext = nullptr;
-  std::string programFolder;  // where the default scene and, when writable, the log live
+  std::string programFolder;  // where the default scene and, when it is the user's, the log live
+  std::string homeFolder;     // the user's home, found once at start-up; empty when none
   std::string logPath;        // the log file chosen at start-up; empty: the program folder's
   // The PNG the first frame is written to before the run ends (--output); empty for none
   std::string outputFile;

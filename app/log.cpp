@@ -4,6 +4,8 @@
 #include "app/frmMain.h"
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/text.h"
+#include "platform/user_dirs.h"
 
 namespace {
 
@@ -19,17 +21,29 @@ std::string logLine(const std::string& message) {
 }
 
 bool appendLogLine(const std::string& logPath, const std::string& message, std::FILE* echo) {
-  std::fprintf(echo, "%s%s\n", kEchoPrefix, message.c_str());
+  // A message may carry a file's name or a library's text: it stays one line of plain text.
+  const std::string printable = platform::printableText(message);
+  std::fprintf(echo, "%s%s\n", kEchoPrefix, printable.c_str());
+  if (logPath.empty()) return false;
   std::string error;
-  if (platform::appendText(logPath, logLine(message), &error)) return true;
+  if (platform::appendText(logPath, logLine(printable), &error)) return true;
   // The log is the last resort for reporting, so its own failure is only shown, never raised.
-  std::fprintf(echo, "%s(not written to %s: %s)\n", kEchoPrefix, logPath.c_str(), error.c_str());
+  platform::printLine(echo, kEchoPrefix, "(not written to " + logPath + ": " + error + ")");
   return false;
 }
 
-std::string logFolderFor(const std::string& programFolder, bool programFolderWritable,
+bool programFolderHoldsTheLog(const std::string& programFolder, bool writable, bool ownedByUser) {
+  if (!writable || !ownedByUser || programFolder.empty()) return false;
+  // What a package installs belongs to the package, whoever may write there.
+  for (const char* system :
+       {"/usr/", "/opt/", "/bin/", "/sbin/", "/lib/", "/lib32/", "/lib64/", "/snap/", "/nix/"})
+    if (programFolder.compare(0, std::string(system).size(), system) == 0) return false;
+  return true;
+}
+
+std::string logFolderFor(const std::string& programFolder, bool programFolderUsable,
                          const std::string& xdgStateHome, const std::string& home) {
-  if (programFolderWritable) return programFolder;
+  if (programFolderUsable) return programFolder;
   // Only an absolute XDG_STATE_HOME counts; a relative one would land wherever we were started.
   if (!xdgStateHome.empty() && xdgStateHome[0] == '/')
     return platform::joinPath(xdgStateHome, kStateFolderName);
@@ -38,17 +52,18 @@ std::string logFolderFor(const std::string& programFolder, bool programFolderWri
 }
 
 void frmMain::chooseLogFile() {
-  const std::string folder = logFolderFor(programFolder, platform::isWritableFolder(programFolder),
-                                          platform::environmentValue("XDG_STATE_HOME"),
-                                          platform::environmentValue("HOME"));
-  // With no folder at all the path is the program folder's, whose failure the echo reports.
-  logPath = platform::joinPath(folder.empty() ? programFolder : folder, kLogFile);
+  const bool usable =
+      programFolderHoldsTheLog(programFolder, platform::isWritableFolder(programFolder),
+                               platform::ownedByThisUser(programFolder));
+  const std::string folder =
+      logFolderFor(programFolder, usable, platform::environmentValue("XDG_STATE_HOME"), homeFolder);
+  // With no folder at all the messages go to stderr alone.
+  logPath = folder.empty() ? std::string() : platform::joinPath(folder, kLogFile);
   std::string error;
   if (!folder.empty() && folder != programFolder && !platform::makeFolders(folder, error))
-    std::fprintf(stderr, "%s%s\n", kEchoPrefix, error.c_str());
+    platform::printLine(stderr, kEchoPrefix, error);
 }
 
 void frmMain::writeLog(const std::string& message) {
-  appendLogLine(logPath.empty() ? platform::joinPath(programFolder, kLogFile) : logPath, message,
-                stderr);
+  appendLogLine(logPath, message, stderr);
 }

@@ -12,6 +12,7 @@
 #include "app/scene_path.h"
 #include "app/startup_marks.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "platform/window.h"
 
 namespace {
@@ -22,8 +23,10 @@ constexpr int kExitFailed = 1;
 int answerWithoutWindow(const CommandLine& line) {
   if (line.action == CommandAction::kHelp) std::fputs(usageText().c_str(), stdout);
   if (line.action == CommandAction::kVersion) std::fputs(versionText().c_str(), stdout);
-  if (line.action == CommandAction::kBadUsage)
-    std::fprintf(stderr, "texcoord-viewer: %s\n%s", line.error.c_str(), usageText().c_str());
+  if (line.action == CommandAction::kBadUsage) {
+    platform::printLine(stderr, "texcoord-viewer: ", line.error);
+    std::fputs(usageText().c_str(), stderr);
+  }
   return exitStatusFor(line.action);
 }
 
@@ -39,11 +42,11 @@ int main(int argc, char** argv) {
   if (!line.path.empty()) {
     std::string problem;
     const LogSink toStderr = [](const std::string& message) {
-      std::fprintf(stderr, "texcoord-viewer: %s\n", message.c_str());
+      platform::printLine(stderr, "texcoord-viewer: ", message);
     };
     if (!sceneSourceForPath(line.path, form->sceneSource, problem) ||
         !form->sceneSource.open(problem, toStderr)) {
-      std::fprintf(stderr, "texcoord-viewer: %s\n", problem.c_str());
+      platform::printLine(stderr, "texcoord-viewer: ", problem);
       return kExitFailed;
     }
     name = sceneName(line.path, platform::resolvedPath(line.path));
@@ -63,7 +66,7 @@ int main(int argc, char** argv) {
   markStartup("window");
   std::string failure;
   if (!form->load(failure)) {
-    std::fprintf(stderr, "texcoord-viewer: %s\n", failure.c_str());
+    platform::printLine(stderr, "texcoord-viewer: ", failure);
     return kExitFailed;
   }
   return 0;

@@ -43,6 +43,10 @@ std::string screenshotFileName(const platform::CalendarTime& t, int attempt) {
 
 std::string saveNewPicture(const Picture& picture, const std::string& folder,
                            const platform::CalendarTime& time, std::string& failure) {
+  if (folder.empty()) {
+    failure = "no folder to save in: neither HOME nor the password database names a home";
+    return {};
+  }
   const std::vector<uint8_t> png = pngOrFailure(picture, failure);
   if (png.empty()) return {};
   for (int attempt = 1; attempt <= kMaxScreenshotsPerSecond; ++attempt) {
@@ -67,10 +71,9 @@ bool savePicture(const Picture& picture, const std::string& path, std::string& f
   const std::vector<uint8_t> png = pngOrFailure(picture, failure);
   if (png.empty()) return false;
   std::string error;
-  if (platform::writeFile(path, png.data(), png.size(), true, &error) ==
-      platform::WriteResult::kWritten)
-    return true;
-  failure = "cannot write " + path + ": " + error;
+  if (platform::writeOutput(path, png.data(), png.size(), &error)) return true;
+  failure = "cannot write " + (path == platform::kStandardOutput ? "standard output" : path) +
+            ": " + error;
   return false;
 }
 
@@ -80,8 +83,8 @@ void frmMain::saveScreenshot() {
   backend->clientSize(window, width, height);
   const auto picture = std::make_shared<const Picture>(readFrame(width, height));
   // Finding the pictures folder reads a file too, so it is done with the saving.
-  const auto save = [picture, time = platform::localTime()] {
-    return writeScreenshot(*picture, platform::picturesFolder(), time);
+  const auto save = [picture, time = platform::localTime(), home = homeFolder] {
+    return writeScreenshot(*picture, platform::picturesFolder(home), time);
   };
   // Encoding a large frame takes longer than many frames; it runs beside the frame loop, which
   // goes on drawing. Without a thread to spare, this frame waits for it.

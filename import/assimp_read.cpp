@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/memory.h"
+#include "platform/text.h"
 
 const unsigned kImportSteps = aiProcess_Triangulate | aiProcess_SortByPType |
                               aiProcess_PreTransformVertices | aiProcess_GenSmoothNormals |
@@ -38,7 +39,7 @@ class WarningStream : public Assimp::LogStream {
     const size_t colon = line.find(": ");
     if (colon != std::string::npos && colon < 16) line.erase(0, colon + 2);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    line = dropPlaceholders(oneLine(std::move(line)));
+    line = dropPlaceholders(platform::printableText(line));
     if (line.rfind(kMissingBlenderField, 0) == 0) {
       missingFields_.push_back(line.substr(std::strlen(kMissingBlenderField)));
       return;
@@ -191,12 +192,6 @@ UpAxis upAxisOfFile(const aiScene& scene) {
       std::strstr(format.C_Str(), "Blender") != nullptr)
     return UpAxis::kPosZ;
   return UpAxis::kPosY;
-}
-
-std::string oneLine(std::string text) {
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < ' ' || c == '\x7f') c = '?';
-  return text;
 }
 
 uint64_t defaultReadBudget(uint64_t bytes) {

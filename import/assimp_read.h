@@ -35,6 +35,3 @@ uint64_t defaultReadBudget(uint64_t bytes);
 // COLLADA's up_axis needs nothing here: assimp's reader turns the model upright itself.
 UpAxis upAxisOfFile(const aiScene& scene);
 
-// Text from a file (a name, a path, a log line) fit for one line of a message: control
-// characters become '?'.
-std::string oneLine(std::string text);

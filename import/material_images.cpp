@@ -10,6 +10,7 @@
 #include "import/assimp_read.h"
 #include "import/image_decode.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ std::string materialName(const aiScene& scene, unsigned index) {
   aiString name;
   if (index < scene.mNumMaterials &&
       scene.mMaterials[index]->Get(AI_MATKEY_NAME, name) == AI_SUCCESS && name.length > 0)
-    return oneLine(name.C_Str());
+    return platform::printableText(name.C_Str());
   return "material " + std::to_string(index);
 }
 
@@ -171,13 +172,14 @@ TextureImage materialTexture(const aiScene& scene, unsigned index, const std::st
     std::string found;
     const bool read = embedded ? decodeEmbedded(*embedded, image, why)
                                : externalImage(ref, folder, image, source, found, why);
-    source = oneLine(source);
+    source = platform::printableText(source);
     if (read && !found.empty())
-      warnings.push_back(oneLine(model + ": material " + name + ": image " + ref +
-                                 " is not there; using " + found + ", found by its name"));
+      warnings.push_back(platform::printableText(model + ": material " + name + ": image " + ref +
+                                                 " is not there; using " + found +
+                                                 ", found by its name"));
     if (read) return image;
-    warnings.push_back(oneLine(model + ": material " + name + ": image " + ref + ": " + why +
-                               "; using its colour"));
+    warnings.push_back(platform::printableText(model + ": material " + name + ": image " + ref +
+                                               ": " + why + "; using its colour"));
   }
   const aiColor4D c = m ? baseColour(*m) : aiColor4D(kPlainGrey, kPlainGrey, kPlainGrey, 1.0f);
   source = "colour of " + name;

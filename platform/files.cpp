@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -26,25 +28,99 @@ void setError(std::string* error, const std::string& text) {
   if (error) *error = text;
 }
 
-// Writes every byte to `fd` and closes it; false with the reason on the first failure.
-bool writeAllAndClose(int fd, const void* data, size_t size, std::string* error) {
+// A temporary left by a writer that died is older than this; a live writer is done long before.
+constexpr time_t kStaleTemporarySeconds = 10 * 60;
+constexpr const char* kTemporaryMark = ".part";
+
+// What stands at a path in place of a regular file, as a reason.
+std::string notRegularReason(mode_t mode) {
+  if (S_ISDIR(mode)) return "is a folder, not a regular file";
+  if (S_ISFIFO(mode)) return "is a FIFO, not a regular file";
+  if (S_ISSOCK(mode)) return "is a socket, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a regular file";
+  return "not a regular file";
+}
+
+// Writes every byte to `fd`; a descriptor someone else made non-blocking is waited on.
+bool writeAll(int fd, const void* data, size_t size, std::string* error) {
   const auto* bytes = static_cast<const char*>(data);
   size_t done = 0;
   while (done < size) {
     const ssize_t put = ::write(fd, bytes + done, size - done);
     if (put < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd ready = {fd, POLLOUT, 0};
+        if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+      }
       setError(error, describeErrno(errno));
-      ::close(fd);
       return false;
     }
     done += static_cast<size_t>(put);
+  }
+  return true;
+}
+
+// Writes every byte to `fd` and closes it; false with the reason on the first failure.
+bool writeAllAndClose(int fd, const void* data, size_t size, std::string* error) {
+  if (!writeAll(fd, data, size, error)) {
+    ::close(fd);
+    return false;
   }
   if (::close(fd) != 0) {
     setError(error, describeErrno(errno));
     return false;
   }
   return true;
+}
+
+// Opens `path` for writing with `flags` without ever waiting: anything but a regular file (or,
+// with `pipeAllowed`, a pipe some process reads) is refused with the reason. The descriptor
+// comes back blocking, so that every byte is written; -1 on failure.
+int openForWriting(const std::string& path, int flags, bool pipeAllowed, std::string* error) {
+  // Looked at first, so that a device is not even opened; fstat below settles it.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+      !(pipeAllowed && S_ISFIFO(st.st_mode))) {
+    setError(error, notRegularReason(st.st_mode));
+    errno = EINVAL;
+    return -1;
+  }
+  const int fd = ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+  if (fd < 0) {
+    const int err = errno;
+    setError(error, err == ENXIO ? "is a FIFO that no process reads" : describeErrno(err));
+    errno = err;
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || (pipeAllowed && S_ISFIFO(st.st_mode)))) {
+    setError(error, notRegularReason(st.st_mode));
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    setError(error, describeErrno(errno));
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool isRegularFile(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// True for "<name><suffix>.part<digits>", the temporary of a file this program keeps.
+bool isTemporaryOf(const std::string& name, const std::string& suffix) {
+  const size_t mark = name.rfind(kTemporaryMark);
+  if (mark == std::string::npos || mark < suffix.size() ||
+      name.compare(mark - suffix.size(), suffix.size(), suffix) != 0)
+    return false;
+  const size_t digits = mark + std::strlen(kTemporaryMark);
+  return digits < name.size() && name.find_first_not_of("0123456789", digits) == std::string::npos;
 }
 
 }  // namespace
@@ -100,6 +176,11 @@ bool isWritableFolder(const std::string& folder) {
   struct stat st;
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool ownedByThisUser(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && st.st_uid == ::geteuid();
 }
 
 bool makeFolders(const std::string& folder, std::string& error) {
@@ -173,35 +254,55 @@ int64_t readBlock(const std::string& path, void* dest, size_t capacity, std::str
 }
 
 bool appendText(const std::string& path, const std::string& text, std::string* error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    setError(error, describeErrno(errno));
-    return false;
-  }
+  const int fd = openForWriting(path, O_APPEND | O_CREAT, false, error);
+  if (fd < 0) return false;
   return writeAllAndClose(fd, text.data(), text.size(), error);
 }
 
 WriteResult writeFile(const std::string& path, const void* data, size_t size, bool replace,
                       std::string* error) {
-  // O_NONBLOCK so that a FIFO with no reader fails the open rather than stalling it.
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (replace ? O_TRUNC : O_EXCL);
-  const int fd = ::open(path.c_str(), flags, 0644);
-  if (fd < 0) {
-    if (errno == EEXIST && !replace) return WriteResult::kExists;
-    setError(error, describeErrno(errno));
-    return WriteResult::kFailed;
-  }
-  struct stat st;
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const int fd = openForWriting(path, O_CREAT | (replace ? O_TRUNC : O_EXCL), false, error);
+  if (fd < 0) return errno == EEXIST && !replace ? WriteResult::kExists : WriteResult::kFailed;
   if (writeAllAndClose(fd, data, size, error)) return WriteResult::kWritten;
-  // A half-written file would pass for a whole one; a device or FIFO is not ours to remove.
-  if (regular) ::unlink(path.c_str());
+  // A half-written file would pass for a whole one.
+  ::unlink(path.c_str());
   return WriteResult::kFailed;
 }
 
+bool writeOutput(const std::string& path, const void* data, size_t size, std::string* error) {
+  if (path == kStandardOutput) {
+    struct stat st;
+    if (::fstat(STDOUT_FILENO, &st) != 0) {
+      setError(error, describeErrno(errno));
+      return false;
+    }
+    if (::isatty(STDOUT_FILENO)) {
+      setError(error, "standard output is a terminal");
+      return false;
+    }
+    return writeAll(STDOUT_FILENO, data, size, error);
+  }
+  const int fd = openForWriting(path, O_CREAT | O_TRUNC, true, error);
+  if (fd < 0) return false;
+  const bool regular = isRegularFile(fd);
+  if (writeAllAndClose(fd, data, size, error)) return true;
+  if (regular) ::unlink(path.c_str());
+  return false;
+}
+
 bool replaceFile(const std::string& path, const void* data, size_t size, std::string* error) {
-  const std::string partial = path + ".part" + std::to_string(::getpid());
-  if (writeFile(partial, data, size, true, error) != WriteResult::kWritten) return false;
+  const std::string partial = path + kTemporaryMark + std::to_string(::getpid());
+  // A new file of our own: never a link planted under the name, never one that is there.
+  const int flags = O_CREAT | O_EXCL | O_NOFOLLOW;
+  int fd = openForWriting(partial, flags, false, error);
+  // What this process id left there in an earlier life is ours to remove.
+  if (fd < 0 && errno == EEXIST && ::unlink(partial.c_str()) == 0)
+    fd = openForWriting(partial, flags, false, error);
+  if (fd < 0) return false;
+  if (!writeAllAndClose(fd, data, size, error)) {
+    ::unlink(partial.c_str());
+    return false;
+  }
   if (::rename(partial.c_str(), path.c_str()) == 0) return true;
   setError(error, describeErrno(errno));
   ::unlink(partial.c_str());
@@ -223,18 +324,31 @@ bool folderHasEntries(const std::string& folder) {
   return found;
 }
 
+void markUsed(const std::string& path) {
+  ::utimensat(AT_FDCWD, path.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
+}
+
 void keepNewestFiles(const std::string& folder, const std::string& suffix, size_t keep) {
   std::vector<std::pair<timespec, std::string>> files;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
+  const time_t now = ::time(nullptr);
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name.size() <= suffix.size() ||
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-      continue;
+    const bool kept = name.size() > suffix.size() &&
+                      name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    const bool temporary = !kept && isTemporaryOf(name, suffix);
+    if (!kept && !temporary) continue;
     const std::string path = joinPath(folder, name);
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) files.push_back({st.st_mtim, path});
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (temporary) {
+      if (st.st_mtim.tv_sec < now - kStaleTemporarySeconds) ::unlink(path.c_str());
+      continue;
+    }
+    // A date to come says nothing of use; such a file goes before any dated honestly.
+    if (st.st_mtim.tv_sec > now) st.st_mtim = timespec{0, 0};
+    files.push_back({st.st_mtim, path});
   }
   ::closedir(dir);
   if (files.size() <= keep) return;

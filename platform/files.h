@@ -28,6 +28,9 @@ PathKind inspectPath(const std::string& path, std::string& error);
 // True when a new file can be made in `folder`.
 bool isWritableFolder(const std::string& folder);
 
+// True when `path` exists and belongs to the effective user.
+bool ownedByThisUser(const std::string& path);
+
 // Makes `folder` and every missing folder above it (mode 0700); false with the reason.
 bool makeFolders(const std::string& folder, std::string& error);
 
@@ -53,7 +56,8 @@ int64_t readBlock(const std::string& path, void* dest, size_t capacity,
                   std::string* error = nullptr);
 
 // Opens `path` for appending (creating it), writes `text`, closes it. False with the reason
-// in `error` when any of that fails.
+// in `error` when any of that fails. Every write here opens without waiting and refuses
+// anything but a regular file (a FIFO, a device, a socket), saying what stands there.
 bool appendText(const std::string& path, const std::string& text, std::string* error = nullptr);
 
 enum class WriteResult {
@@ -66,13 +70,28 @@ enum class WriteResult {
 WriteResult writeFile(const std::string& path, const void* data, size_t size, bool replace,
                       std::string* error = nullptr);
 
+// The name that stands for standard output where a file name is asked for.
+inline constexpr const char* kStandardOutput = "-";
+
+// Writes `size` bytes whole to `path`, replacing a regular file, or into a pipe that a process
+// reads (kStandardOutput, /dev/stdout, a FIFO), waiting for the reader as long as it takes.
+// False with the reason in `error`; no partial regular file is left behind.
+bool writeOutput(const std::string& path, const void* data, size_t size,
+                 std::string* error = nullptr);
+
 // Puts `size` bytes at `path` whole or not at all: written beside it, then renamed over it, so
-// a reader never sees part of a file. False with the reason in `error` when it fails.
+// a reader never sees part of a file. The temporary beside it is made new (never a link or a
+// file that was there). False with the reason in `error` when it fails.
 bool replaceFile(const std::string& path, const void* data, size_t size,
                  std::string* error = nullptr);
 
+// Dates the file at `path` now, so that keepNewestFiles counts it as just used.
+void markUsed(const std::string& path);
+
 // Removes the oldest regular files of `folder` whose names end in `suffix`, by modification
-// time, until at most `keep` of them are left. Anything else in the folder is left alone.
+// time (a date to come counts as the oldest), until at most `keep` of them are left, and the
+// temporaries of replaceFile ("<name><suffix>.part<pid>") that a writer left long ago. Anything
+// else in the folder is left alone.
 void keepNewestFiles(const std::string& folder, const std::string& suffix, size_t keep);
 
 // The regular files and the folders in `folder`, each by name in byte order; empty when it

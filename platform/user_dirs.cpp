@@ -45,9 +45,21 @@ std::optional<ShellValue> readShellValue(const std::string& line, size_t start) 
   return value;
 }
 
+bool isAbsolute(const std::string& path) {
+  return !path.empty() && path[0] == '/';
+}
+
+bool holdsControlCharacter(const std::string& text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
 // "$HOME/..." with the home folder put in; an absolute path as it is; anything else nullopt.
 std::optional<std::string> expandHome(const ShellValue& value, const std::string& home) {
   const std::string& t = value.text;
+  // No folder name of ours holds a NUL or a line break; such a value is not a folder.
+  if (holdsControlCharacter(t)) return std::nullopt;
   if (!value.leadingDollarLiteral) {
     for (const std::string prefix : {kHomeVariable, kHomeVariableBraced}) {
       if (t.compare(0, prefix.size(), prefix) == 0 &&
@@ -79,26 +91,31 @@ std::optional<std::string> userDirFromConfig(const std::string& configText, cons
   return found;
 }
 
+std::string homeFolderFrom(const std::string& homeVariable, const std::string& passwordEntry) {
+  if (isAbsolute(homeVariable)) return homeVariable;
+  if (isAbsolute(passwordEntry)) return passwordEntry;
+  return {};
+}
+
 std::string homeFolder() {
   const std::string home = environmentValue("HOME");
-  if (!home.empty()) return home;
+  if (isAbsolute(home)) return home;
   const passwd* entry = ::getpwuid(::getuid());
-  return entry && entry->pw_dir ? entry->pw_dir : "";
+  return homeFolderFrom(home, entry && entry->pw_dir ? entry->pw_dir : "");
 }
 
-std::string cacheFolder() {
+std::string cacheFolder(const std::string& home) {
   const std::string cache = environmentValue("XDG_CACHE_HOME");
   // A relative XDG_CACHE_HOME is invalid and is ignored.
-  if (!cache.empty() && cache[0] == '/') return cache;
-  const std::string home = homeFolder();
-  return home.empty() || home[0] != '/' ? std::string() : joinPath(home, ".cache");
+  if (isAbsolute(cache)) return cache;
+  return isAbsolute(home) ? joinPath(home, ".cache") : std::string();
 }
 
-std::string picturesFolder() {
-  const std::string home = homeFolder();
+std::string picturesFolder(const std::string& home) {
+  if (!isAbsolute(home)) return {};
   std::string config = environmentValue("XDG_CONFIG_HOME");
   // A relative XDG_CONFIG_HOME is invalid and is ignored.
-  if (config.empty() || config[0] != '/') config = joinPath(home, ".config");
+  if (!isAbsolute(config)) config = joinPath(home, ".config");
   std::vector<char> text(kMaxConfigBytes);
   const int64_t got = readBlock(joinPath(config, "user-dirs.dirs"), text.data(), text.size());
   if (got > 0) {

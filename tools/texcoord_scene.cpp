@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/memory.h"
+#include "platform/text.h"
 #include "scene/geometry.h"
 #include "scene/texture_slots.h"
 #include "tools/model_writer.h"
@@ -21,6 +22,11 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitFolderInUse = 3;  // DIR holds a scene or other files, and --force was not given
+
+// One line on stderr; names and messages from files stay plain text on one line.
+void say(const std::string& message) {
+  platform::printLine(stderr, "texcoord-scene: ", message);
+}
 
 void printUsage(std::FILE* out) {
   std::fprintf(out,
@@ -78,7 +84,7 @@ bool parseCount(const char* option, const char* text, long long& value) {
     why = "is too large";
   else if (value <= 0)
     why = "must be at least 1";
-  if (why) std::fprintf(stderr, "texcoord-scene: %s: '%s' %s\n", option, text, why);
+  if (why) say(std::string(option) + ": '" + text + "' " + why);
   return why == nullptr;
 }
 
@@ -87,8 +93,7 @@ bool makeFolder(const std::string& folder) {
   std::error_code made;
   std::filesystem::create_directories(folder, made);
   if (made) {
-    std::fprintf(stderr, "texcoord-scene: cannot make %s: %s\n", folder.c_str(),
-                 made.message().c_str());
+    say("cannot make " + folder + ": " + made.message());
     return false;
   }
   return true;
@@ -97,7 +102,7 @@ bool makeFolder(const std::string& folder) {
 // True after one line on stderr when a scene may not be written into `folder` without --force.
 bool refusedFolder(const std::string& folder) {
   const std::string inUse = folderInUse(folder);
-  if (!inUse.empty()) std::fprintf(stderr, "texcoord-scene: %s\n", inUse.c_str());
+  if (!inUse.empty()) say(inUse);
   return !inUse.empty();
 }
 
@@ -113,18 +118,17 @@ long long generateHouses(int argc, char** argv, long long& vertices, bool& force
     }
     const bool isHouses = std::strcmp(argv[i], "--houses") == 0;
     if (!isHouses && std::strcmp(argv[i], "--vertices") != 0) {
-      std::fprintf(stderr, "texcoord-scene: bad option '%s' (see texcoord-scene --help)\n",
-                   argv[i]);
+      say("bad option '" + std::string(argv[i]) + "' (see texcoord-scene --help)");
       return 0;
     }
     if (given) {
-      std::fprintf(stderr, "texcoord-scene: %s contradicts %s: give one size\n", argv[i], given);
+      say(std::string(argv[i]) + " contradicts " + given + ": give one size");
       return 0;
     }
     given = argv[i];
     long long value = 0;
     if (i + 1 >= argc) {
-      std::fprintf(stderr, "texcoord-scene: %s needs a number\n", argv[i]);
+      say(std::string(argv[i]) + " needs a number");
       return 0;
     }
     if (!parseCount(argv[i], argv[i + 1], value)) return 0;
@@ -151,7 +155,7 @@ int generate(int argc, char** argv) {
   if (houses == 0) return kExitUsage;
   const std::string tooLarge = sceneSizeProblem(vertices, platform::physicalMemoryBytes());
   if (!tooLarge.empty()) {
-    std::fprintf(stderr, "texcoord-scene: scene too large: %s\n", tooLarge.c_str());
+    say("scene too large: " + tooLarge);
     return kExitUsage;
   }
   if (!force && refusedFolder(folder)) return kExitFolderInUse;
@@ -159,11 +163,11 @@ int generate(int argc, char** argv) {
   const GeneratedScene scene = generateVillage(static_cast<int>(houses));
   std::string error;
   if (!writeSceneFolder(scene, folder, error)) {
-    std::fprintf(stderr, "texcoord-scene: cannot write the scene: %s\n", error.c_str());
+    say("cannot write the scene: " + error);
     return kExitFailed;
   }
   std::printf("texcoord-scene: wrote %zu vertices (%lld houses) to %s\n", scene.vertexCount(),
-              houses, folder.c_str());
+              houses, platform::printableText(folder).c_str());
   return kExitOk;
 }
 
@@ -174,11 +178,16 @@ int info(int argc, char** argv) {
   }
   const std::string folder = argv[2];
   if (!std::filesystem::is_directory(folder)) {
-    std::fprintf(stderr, "texcoord-scene: %s: not a folder\n", folder.c_str());
+    say(folder + ": not a folder");
     return kExitUsage;
   }
   const SceneReport report = describeSceneFolder(folder);
-  std::fputs(report.text.c_str(), stdout);
+  // The report names files and quotes what is in them: each of its lines is printed plain.
+  for (size_t start = 0; start < report.text.size();) {
+    const size_t end = std::min(report.text.find('\n', start), report.text.size());
+    platform::printLine(stdout, "", report.text.substr(start, end - start));
+    start = end + 1;
+  }
   return report.problems == 0 ? kExitOk : kExitFailed;
 }
 
@@ -194,14 +203,13 @@ bool parseImportOptions(int argc, char** argv, ImportOptions& options, bool& for
       force = true;
     } else if (option == "--up" && hasValue) {
       if (upGiven) {
-        std::fprintf(stderr, "texcoord-scene: --up given twice: give one axis\n");
+        say("--up given twice: give one axis");
         return false;
       }
       upGiven = true;
       options.upFromFile = false;
       if (!parseUpAxis(argv[++i], options.up)) {
-        std::fprintf(stderr, "texcoord-scene: --up: '%s' is not +Y, -Y, +Z, -Z, +X or -X\n",
-                     argv[i]);
+        say("--up: '" + std::string(argv[i]) + "' is not +Y, -Y, +Z, -Z, +X or -X");
         return false;
       }
     } else if ((option == "--slot" && hasValue) || option.rfind("--slot=", 0) == 0) {
@@ -209,13 +217,12 @@ bool parseImportOptions(int argc, char** argv, ImportOptions& options, bool& for
       SlotRule rule;
       std::string error;
       if (!parseSlotRule(value, rule, error)) {
-        std::fprintf(stderr, "texcoord-scene: --slot %s\n", error.c_str());
+        say("--slot " + error);
         return false;
       }
       options.rules.push_back(rule);
     } else {
-      std::fprintf(stderr, "texcoord-scene: bad option '%s' (see texcoord-scene --help)\n",
-                   option.c_str());
+      say("bad option '" + option + "' (see texcoord-scene --help)");
       return false;
     }
   }
@@ -224,12 +231,14 @@ bool parseImportOptions(int argc, char** argv, ImportOptions& options, bool& for
 
 void printImported(const ImportResult& scene, const std::string& folder) {
   std::printf("texcoord-scene: wrote %d vertices (%d triangles) to %s\n",
-              scene.geometry.vertexCount, scene.geometry.vertexCount / 3, folder.c_str());
+              scene.geometry.vertexCount, scene.geometry.vertexCount / 3,
+              platform::printableText(folder).c_str());
   for (const SlotImage& s : scene.images) {
     std::string names;
     for (const std::string& m : s.materials) names += (names.empty() ? "" : ", ") + m;
     std::printf("  slot %3d %-14s %5d x %-5d %s (%s)\n", s.slot, textureFileName(s.slot).c_str(),
-                s.image.width, s.image.height, names.c_str(), s.source.c_str());
+                s.image.width, s.image.height, platform::printableText(names).c_str(),
+                platform::printableText(s.source).c_str());
   }
 }
 
@@ -246,16 +255,15 @@ int importCommand(int argc, char** argv) {
   if (!parseImportOptions(argc, argv, options, force)) return kExitUsage;
   if (!force && refusedFolder(folder)) return kExitFolderInUse;
   const ImportResult scene = importModel(modelPath, options);
-  for (const std::string& w : scene.warnings)
-    std::fprintf(stderr, "texcoord-scene: warning: %s\n", w.c_str());
+  for (const std::string& w : scene.warnings) say("warning: " + w);
   if (!scene.ok) {
-    std::fprintf(stderr, "texcoord-scene: %s\n", scene.error.c_str());
+    say(scene.error);
     return kExitFailed;
   }
   if (!makeFolder(folder)) return kExitFailed;
   std::string error;
   if (!writeImportedScene(scene, folder, error)) {
-    std::fprintf(stderr, "texcoord-scene: cannot write the scene: %s\n", error.c_str());
+    say("cannot write the scene: " + error);
     return kExitFailed;
   }
   printImported(scene, folder);
@@ -281,7 +289,7 @@ int main(int argc, char** argv) {
   if (command == "generate") return generate(argc, argv);
   if (command == "info") return info(argc, argv);
   if (command == "import" || command == "import-obj") return importCommand(argc, argv);
-  std::fprintf(stderr, "texcoord-scene: unknown command '%s'\n", command.c_str());
+  say("unknown command '" + command + "'");
   printUsage(stderr);
   return kExitUsage;
 }

@@ -380,8 +380,8 @@ TEST(ModelImport, NamesFromTheFileStayOnOneLineOfAMessage) {
   const ImportResult r = importTextOk(dae, "lines.dae");
   ASSERT_TRUE(r.ok);
   ASSERT_EQ(r.images.size(), 1u);
-  EXPECT_EQ(r.images[0].materials, std::vector<std::string>{"two?lines?"});
-  EXPECT_TRUE(warned(r, "material two?lines?: image no?where.png: "))
+  EXPECT_EQ(r.images[0].materials, std::vector<std::string>{"two\\nlines\\r"});
+  EXPECT_TRUE(warned(r, "material two\\nlines\\r: image no\\nwhere.png: "))
       << ::testing::PrintToString(r.warnings);
   for (const std::string& w : r.warnings)
     EXPECT_EQ(w.find_first_of("\r\n"), std::string::npos) << w;

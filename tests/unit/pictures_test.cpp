@@ -67,7 +67,7 @@ std::string picturesFolderAs(uid_t uid) {
   if (child == 0) {
     close(fds[0]);
     if (setgid(uid) != 0 || setuid(uid) != 0) _exit(1);
-    const std::string folder = platform::picturesFolder();
+    const std::string folder = platform::picturesFolder(platform::homeFolder());
     const ssize_t put = write(fds[1], folder.data(), folder.size());
     _exit(put == static_cast<ssize_t>(folder.size()) ? 0 : 1);
   }
@@ -164,7 +164,7 @@ TEST(UserDirs, PicturesFolderIsTheConfiguredFolderOnlyWhenItCanBeWritten) {
     fs::remove(home.file("elsewhere/user-dirs.dirs"));
     if (!c.line.empty())
       home.write(c.configFolder + "/user-dirs.dirs", c.line.data(), c.line.size());
-    EXPECT_EQ(platform::picturesFolder(), c.expected) << c.name;
+    EXPECT_EQ(platform::picturesFolder(home.path()), c.expected) << c.name;
   }
 }
 
@@ -187,7 +187,7 @@ TEST(UserDirs, APicturesFolderTheUserCannotWriteFallsBackToHome) {
     EXPECT_EQ(picturesFolderAs(kNobody), home.file("Pictures")) << "now nobody's own";
   } else {
     fs::permissions(home.file("Pictures"), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(platform::picturesFolder(), home.path());
+    EXPECT_EQ(platform::picturesFolder(home.path()), home.path());
   }
 }
 
@@ -227,9 +227,9 @@ TEST(WriteFile, AFailedWriteRemovesItsPartFileButNoDevice) {
   EXPECT_FALSE(fs::exists(dir.file("big.png"))) << "no half-written file is left";
 
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  // /dev/full refuses every byte; it is no file of ours to remove.
+  // A device is no file of ours: it is neither written nor removed.
   EXPECT_EQ(platform::writeFile("/dev/full", "x", 1, true, &error), platform::WriteResult::kFailed);
-  EXPECT_EQ(error, "No space left on device");
+  EXPECT_EQ(error, "is a device, not a regular file");
   EXPECT_TRUE(fs::exists("/dev/full"));
 }
 
