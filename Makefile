@@ -33,10 +33,16 @@ run: build
 screenshot: build
 	env -u DISPLAY $(BUILD)/bin/texcoord-viewer --output docs/screenshot.png
 
+# The suite runs with a home of its own that must stay empty: each test program moves into a
+# private home of its own, and a last test proves that nothing was written here meanwhile.
+test_home = HOME=$(abspath $(1))/test-home XDG_CACHE_HOME=$(abspath $(1))/test-home/.cache \
+  XDG_CONFIG_HOME=$(abspath $(1))/test-home/.config XDG_STATE_HOME=$(abspath $(1))/test-home/.local/state \
+  XDG_DATA_HOME=$(abspath $(1))/test-home/.local/share MESA_SHADER_CACHE_DIR=$(abspath $(1))/mesa-shader-cache
+
 test: test-deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(TYPE) -DBUILD_TESTING=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
-	scripts/with-display.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(call test_home,$(BUILD)) scripts/with-display.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The viewer and the default scene go to PREFIX/lib/texcoord-viewer, with links in PREFIX/bin.
 install: build
@@ -64,7 +70,7 @@ sanitize: test-deps
 	  -DCMAKE_EXE_LINKER_FLAGS="$(SAN_FLAGS)" >/dev/null
 	@rm -rf $(SAN_FINDINGS) && mkdir -p $(SAN_FINDINGS)
 	@$(SAN_ENV) cmake --build $(SAN_BUILD) -j $(JOBS)
-	@$(SAN_ENV) scripts/with-display.sh ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS); \
+	@$(SAN_ENV) $(call test_home,$(SAN_BUILD)) scripts/with-display.sh ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS); \
 	  status=$$?; scripts/sanitizer-findings.sh $(SAN_FINDINGS) && exit $$status
 
 # The real viewer under valgrind memcheck: start-up, frames, the menu, a resize, Escape. Any

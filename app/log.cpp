@@ -57,13 +57,14 @@ void frmMain::chooseLogFile() {
                                platform::ownedByThisUser(programFolder));
   const std::string folder =
       logFolderFor(programFolder, usable, platform::environmentValue("XDG_STATE_HOME"), homeFolder);
-  // With no folder at all the messages go to stderr alone.
-  logPath = folder.empty() ? std::string() : platform::joinPath(folder, kLogFile);
+  // With no folder at all the path is the program folder's, whose failure the echo reports.
+  logPath = platform::joinPath(folder.empty() ? programFolder : folder, kLogFile);
   std::string error;
   if (!folder.empty() && folder != programFolder && !platform::makeFolders(folder, error))
     platform::printLine(stderr, kEchoPrefix, error);
 }
 
 void frmMain::writeLog(const std::string& message) {
-  appendLogLine(logPath, message, stderr);
+  appendLogLine(logPath.empty() ? platform::joinPath(programFolder, kLogFile) : logPath, message,
+                stderr);
 }

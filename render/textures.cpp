@@ -15,8 +15,6 @@ static_assert(kFormatCompressedRgb == GL_COMPRESSED_RGB_ARB &&
 
 namespace {
 
-// A kept chain is never larger than this; a larger file is not one of ours.
-constexpr int64_t kMaxCacheFileBytes = int64_t{1} << 28;
 // The cache holds the textures of the last scenes and models opened, not of every one ever.
 constexpr size_t kKeptTextures = 512;
 
@@ -76,15 +74,28 @@ void keep(const TextureCache& cache, uint64_t key) {
     platform::keepNewestFiles(cache.folder, kTextureCacheSuffix, kKeptTextures);
 }
 
-// Uploads the levels kept under `key` into the bound texture; false when there are none.
-bool uploadKept(const TextureCache& cache, uint64_t key) {
+// The sides GLU gives level 0 of `image` on the current context.
+LevelSides baseSidesOf(const TextureImage& image) {
+  GLint largest = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+  return mipmapBaseSides(image.width, image.height, largest > 0 ? largest : kMaxTextureSide);
+}
+
+// Uploads the levels kept under `key` for `image` into the bound texture; false when there are
+// none that are whole, of the image's sides and as they were written. No more is read than a
+// kept file of this image can hold, whatever stands under the name.
+bool uploadKept(const TextureCache& cache, uint64_t key, const TextureImage& image) {
   const std::string path = platform::joinPath(cache.folder, textureCacheFileName(key));
-  const int64_t length = platform::fileLength(path);
-  if (length <= 0 || length > kMaxCacheFileBytes) return false;
-  std::vector<uint8_t> bytes(static_cast<size_t>(length));
-  if (platform::readBlock(path, bytes.data(), bytes.size()) != length) return false;
+  const LevelSides base = baseSidesOf(image);
+  const size_t most = keptFileBytesAtMost(base);
+  if (most == 0) return false;
+  // One byte more than the most tells a file that is too long.
+  std::vector<uint8_t> bytes(most + 1);
+  const int64_t got = platform::readBlock(path, bytes.data(), bytes.size());
+  if (got <= 0 || static_cast<size_t>(got) > most) return false;
   CompressedTexture texture;
-  if (!decodeCompressedTexture(bytes.data(), bytes.size(), key, texture)) return false;
+  if (!decodeCompressedTexture(bytes.data(), static_cast<size_t>(got), key, base, texture))
+    return false;
   clearGlErrors();
   for (size_t k = 0; k < texture.levels.size(); ++k) {
     const CompressedLevel& level = texture.levels[k];
@@ -92,7 +103,9 @@ bool uploadKept(const TextureCache& cache, uint64_t key) {
                            level.width, level.height, 0, static_cast<GLsizei>(level.bytes.size()),
                            level.bytes.data());
   }
-  return glGetError() == GL_NO_ERROR;
+  if (glGetError() != GL_NO_ERROR) return false;
+  platform::markUsed(path);
+  return true;
 }
 
 // Builds the image and its mipmap chain into the bound texture: GLU's error code, 0 when built.
@@ -112,7 +125,7 @@ bool fillTexture(const TextureImage& image, const LogSink& writeLog, const std::
                  const TextureCache& cache) {
   const bool caching = !cache.folder.empty();
   const uint64_t key = caching ? textureCacheKey(driverIdentity(), image) : 0;
-  if (caching && uploadKept(cache, key)) return true;
+  if (caching && uploadKept(cache, key, image)) return true;
   const GLint built = buildMipmaps(image);
   if (built == 0) {
     if (caching) keep(cache, key);

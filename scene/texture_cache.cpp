@@ -10,7 +10,12 @@ namespace {
 // The S3TC formats the driver picks for the compressed internal formats.
 constexpr uint32_t kDxt1Rgb = 0x83F0, kDxt1Rgba = 0x83F1, kDxt3Rgba = 0x83F2, kDxt5Rgba = 0x83F3;
 
-constexpr char kMagic[8] = {'T', 'C', 'V', 'T', 'E', 'X', '1', '\0'};
+// The second layout adds the checksum; a file of the first is not taken and is written anew.
+constexpr char kMagic[8] = {'T', 'C', 'V', 'T', 'E', 'X', '2', '\0'};
+// Magic, key, format, level count and checksum; then each level's sides and length.
+constexpr size_t kFileHeaderBytes = sizeof kMagic + 8 + 4 + 4 + 8;
+constexpr size_t kLevelHeaderBytes = 12;
+constexpr size_t kLargestBlockBytes = 16;
 constexpr size_t kMaxLevels = 15;
 
 constexpr uint64_t kSeed = 0x6a09e667f3bcc909ull;
@@ -82,7 +87,53 @@ bool wholeChain(const CompressedTexture& texture) {
   return last.width == 1 && last.height == 1;
 }
 
+// The checksum of every level's sides and bytes, in order.
+uint64_t levelChecksum(const CompressedTexture& texture) {
+  uint64_t h = kSeed;
+  for (const CompressedLevel& level : texture.levels) {
+    const uint32_t sides[] = {static_cast<uint32_t>(level.width),
+                              static_cast<uint32_t>(level.height)};
+    h = hashBytes(h, reinterpret_cast<const uint8_t*>(sides), sizeof sides);
+    h = hashBytes(h, level.bytes.data(), level.bytes.size());
+  }
+  return h;
+}
+
+// GLU's rounding of a side to a power of two: down, unless the side's two top bits are set.
+int32_t nearestPowerOfTwo(int32_t side) {
+  if (side < 1) return 0;
+  int32_t power = 1;
+  for (uint32_t v = static_cast<uint32_t>(side);; v >>= 1, power *= 2) {
+    if (v == 1) return power;
+    if (v == 3) return power * 4;
+  }
+}
+
 }  // namespace
+
+LevelSides mipmapBaseSides(int32_t width, int32_t height, int32_t maxSide) {
+  LevelSides sides{nearestPowerOfTwo(width), nearestPowerOfTwo(height)};
+  if (sides.width < 1 || sides.height < 1 || maxSide < 1) return {};
+  while ((sides.width > maxSide || sides.height > maxSide) &&
+         (sides.width > 1 || sides.height > 1)) {
+    sides.width = sides.width > 1 ? sides.width / 2 : 1;
+    sides.height = sides.height > 1 ? sides.height / 2 : 1;
+  }
+  return sides;
+}
+
+size_t keptFileBytesAtMost(LevelSides base) {
+  if (base.width < 1 || base.height < 1 || base.width > kMaxTextureSide ||
+      base.height > kMaxTextureSide)
+    return 0;
+  size_t bytes = kFileHeaderBytes;
+  for (size_t k = 0; k < kMaxLevels; ++k) {
+    const int32_t w = halved(base.width, k), h = halved(base.height, k);
+    bytes += kLevelHeaderBytes + ((size_t(w) + 3) / 4) * ((size_t(h) + 3) / 4) * kLargestBlockBytes;
+    if (w == 1 && h == 1) break;
+  }
+  return bytes;
+}
 
 size_t compressedLevelBytes(uint32_t internalFormat, int32_t width, int32_t height) {
   if (width < 1 || height < 1) return 0;
@@ -114,6 +165,7 @@ std::vector<uint8_t> encodeCompressedTexture(uint64_t key, const CompressedTextu
   put64(out, key);
   put32(out, texture.internalFormat);
   put32(out, static_cast<uint32_t>(texture.levels.size()));
+  put64(out, levelChecksum(texture));
   for (const CompressedLevel& level : texture.levels) {
     put32(out, static_cast<uint32_t>(level.width));
     put32(out, static_cast<uint32_t>(level.height));
@@ -123,15 +175,15 @@ std::vector<uint8_t> encodeCompressedTexture(uint64_t key, const CompressedTextu
   return out;
 }
 
-bool decodeCompressedTexture(const uint8_t* bytes, size_t size, uint64_t key,
+bool decodeCompressedTexture(const uint8_t* bytes, size_t size, uint64_t key, LevelSides base,
                              CompressedTexture& texture) {
   texture = CompressedTexture{};
   if (size < sizeof kMagic || std::memcmp(bytes, kMagic, sizeof kMagic) != 0) return false;
   Reader in{bytes + sizeof kMagic, size - sizeof kMagic};
-  uint64_t storedKey = 0;
+  uint64_t storedKey = 0, checksum = 0;
   uint32_t format = 0, count = 0;
   if (!in.get64(storedKey) || storedKey != key || !in.get32(format) || !in.get32(count) ||
-      count == 0 || count > kMaxLevels)
+      count == 0 || count > kMaxLevels || !in.get64(checksum))
     return false;
   texture.internalFormat = format;
   for (uint32_t k = 0; k < count; ++k) {
@@ -145,7 +197,10 @@ bool decodeCompressedTexture(const uint8_t* bytes, size_t size, uint64_t key,
                               std::vector<uint8_t>(in.at, in.at + length)});
     in.at += length, in.left -= length;
   }
-  return in.left == 0 && wholeChain(texture);
+  if (in.left != 0 || !wholeChain(texture)) return false;
+  // Level 0 is what GLU makes of this image, and every byte is the one written.
+  const CompressedLevel& top = texture.levels[0];
+  return top.width == base.width && top.height == base.height && levelChecksum(texture) == checksum;
 }
 
 bool cacheableTexture(const CompressedTexture& texture) {

@@ -43,13 +43,26 @@ uint64_t textureCacheKey(const std::string& driver, const TextureImage& image);
 inline constexpr const char* kTextureCacheSuffix = ".tex";
 std::string textureCacheFileName(uint64_t key);
 
-// The file's bytes for a texture made under `key`.
+// The sides level 0 of the mipmap chain gets when GLU builds it from an image of `width` x
+// `height`: each side the power of two nearest it (a side of 3 x 2^k goes up), both halved
+// while either is over `maxSide`.
+struct LevelSides {
+  int32_t width = 0;
+  int32_t height = 0;
+};
+LevelSides mipmapBaseSides(int32_t width, int32_t height, int32_t maxSide);
+
+// The most bytes a kept file of a chain whose level 0 is `base` can hold, in any format kept.
+size_t keptFileBytesAtMost(LevelSides base);
+
+// The file's bytes for a texture made under `key`, with a checksum of every level's bytes.
 std::vector<uint8_t> encodeCompressedTexture(uint64_t key, const CompressedTexture& texture);
 
 // The texture kept in `bytes` when they hold one made under `key`: a whole chain from level 0
-// down to 1 x 1, each level's sides half the one before and its bytes exactly what its format
-// needs. False for anything else, so nothing but a whole, consistent chain reaches the driver.
-bool decodeCompressedTexture(const uint8_t* bytes, size_t size, uint64_t key,
+// of the sides `base` down to 1 x 1, each level's sides half the one before, its bytes exactly
+// what its format needs and all of them what the checksum says. False for anything else, so
+// nothing but a whole, consistent chain of the image's own sides reaches the driver.
+bool decodeCompressedTexture(const uint8_t* bytes, size_t size, uint64_t key, LevelSides base,
                              CompressedTexture& texture);
 
 // A chain the cache can hold: a known format and levels that decode back.

@@ -2,8 +2,8 @@
 // cannot be written, a few representative scenes in one viewer run each. The program must
 // start, keep drawing, report each problem on stderr, and end on Escape with status 0.
 // gtest first: X11 defines macros (None, Bool) that clash with its names.
-#include <gtest/gtest.h>
 #include <X11/keysym.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -63,7 +63,15 @@ std::vector<BadScene> badScenes() {
         "texcoord-viewer: LoadTextureTGA(@/ground.tga): not a regular file",
         "texcoord-viewer: LoadTextureTGA(@/roof.tga): only 10 bytes, fewer than the 18 of a TGA "
         "header",
-        "(not written to @/Log.txt: No space left on device)"},
+        "(not written to @/Log.txt: is a device, not a regular file)"},
+       true},
+      {"the log a FIFO that no process reads: the viewer neither waits for it nor writes it",
+       [](const TempDir& d) {
+         fs::remove(d.file("wall.tga"));
+         replaceWithFifo(d, "Log.txt");
+       },
+       {"texcoord-viewer: Texture Lost: @/wall.tga",
+        "(not written to @/Log.txt: is a FIFO, not a regular file)"},
        true},
       {"odd floats, wild slots and a FIFO for normals; textures missing; the log a folder",
        [](const TempDir& d) {

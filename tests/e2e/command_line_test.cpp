@@ -210,8 +210,8 @@ TEST(Reload, F5ShowsTheSceneAsItIsNowOnDiskAndKeepsItWhenItBroke) {
 
   fs::remove(scene.file("Vertices.sng"));
   viewer.tapKey(XK_F5);
-  const std::string line = "LoadScene(" + scene.file("Vertices.sng") +
-                           "): file not found; the scene shown stays\r\n";
+  const std::string line =
+      "LoadScene(" + scene.file("Vertices.sng") + "): file not found; the scene shown stays\r\n";
   EXPECT_EQ(waitForText(program.file("Log.txt"), line, kStartSeconds), line);
   EXPECT_TRUE(waitForColour(viewer, kGreen, shot)) << saveImage(shot, "reload-broken");
   EXPECT_TRUE(viewer.running());
@@ -256,8 +256,7 @@ TEST(Drop, AFolderOpensInPlaceWithTheCameraAtTheStartAndABadDropKeepsTheScene) {
   // Walk away from the start, so that the camera has somewhere to come back from.
   viewer.pressKey(XK_w);
   for (const double deadline = steadySeconds() + kStartSeconds;
-       steadySeconds() < deadline && upperHalfDifferences(shot, start) < 1000;
-       sleepSeconds(0.02))
+       steadySeconds() < deadline && upperHalfDifferences(shot, start) < 1000; sleepSeconds(0.02))
     shot = viewer.grab();
   viewer.releaseKey(XK_w);
   ASSERT_GE(upperHalfDifferences(shot, start), 1000) << saveImage(shot, "drop-walked");
@@ -293,7 +292,8 @@ TEST(Drop, AFolderOpensInPlaceWithTheCameraAtTheStartAndABadDropKeepsTheScene) {
        steadySeconds() < deadline && upperHalfDifferences(shot, start) > 0; sleepSeconds(0.02))
     shot = viewer.grab();
   EXPECT_EQ(upperHalfDifferences(shot, start), 0) << saveImage(shot, "drop-back-at-start");
-  EXPECT_EQ(viewer.caption(), std::string(kCaption) + " - " + fs::path(program.path()).filename().string());
+  EXPECT_EQ(viewer.caption(),
+            std::string(kCaption) + " - " + fs::path(program.path()).filename().string());
 }
 
 TEST(LogFile, GoesToTheStateFolderWhenTheProgramFolderIsReadOnly) {
@@ -320,6 +320,27 @@ TEST(LogFile, GoesToTheStateFolderWhenTheProgramFolderIsReadOnly) {
       << log;
   EXPECT_FALSE(fs::exists(program.file("Log.txt")));
   EXPECT_EQ(viewer.stderrText().find("not written"), std::string::npos) << viewer.stderrText();
+}
+
+// A program folder that is not the user's (a package's is root's, and nobody else's to write)
+// is not written even by root, who may write anywhere: the log goes to the state folder.
+TEST(LogFile, AProgramFolderThatIsNotTheUsersOwnIsNotWrittenEvenByRoot) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may write a folder it does not own";
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  TempDir program, state;
+  const std::string binary = program.file("texcoord-viewer");
+  fs::copy_file(VIEWER_BINARY, binary);
+  ASSERT_EQ(chmod(program.path().c_str(), 0777), 0);
+  ASSERT_EQ(chown(program.path().c_str(), kNobody, kNobody), 0);
+  ViewerLaunch launch;
+  launch.env = {{"XDG_STATE_HOME", state.file("xdg")}, {"HOME", state.path()}};
+  ViewerProcess viewer(display, state.path(), binary, launch);
+  ASSERT_TRUE(viewer.waitForWindow(kStartSeconds)) << viewer.stderrText();
+  const std::string log =
+      waitForText(state.file("xdg/texcoord-viewer/Log.txt"), "Vertices.sng", kStartSeconds);
+  EXPECT_NE(log.find("Texture Lost: "), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(program.file("Log.txt")));
 }
 
 namespace {

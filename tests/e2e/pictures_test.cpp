@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -207,9 +208,11 @@ TEST(Pictures, OutputThatCannotBeWrittenIsOneLineAndExit1) {
   dir.write("plain-file", "x", 1);
   fs::create_directories(dir.file("read-only"));
   fs::permissions(dir.file("read-only"), fs::perms::owner_read | fs::perms::owner_exec);
-  // Root may write anywhere, so the viewer runs as nobody, who may write the program folder
-  // (where the log goes) but not the read-only folder in it.
-  fs::permissions(dir.path(), fs::perms::others_all, fs::perm_options::add);
+  // Root may write anywhere, so the viewer runs as nobody, whose own the program folder is
+  // (the log goes there), but not the read-only folder in it.
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNobody), 0);
+  }
   struct Case {
     std::string output;
     std::string reason;
@@ -217,7 +220,7 @@ TEST(Pictures, OutputThatCannotBeWrittenIsOneLineAndExit1) {
   const std::vector<Case> cases = {
       {dir.file("no-such-folder/out.png"), "No such file or directory"},
       {dir.file("plain-file/out.png"), "Not a directory"},
-      {dir.path(), "Is a directory"},
+      {dir.path(), "is a folder, not a regular file"},
       {dir.file("read-only/out.png"), "Permission denied"},
   };
   for (const Case& c : cases) {
@@ -226,6 +229,61 @@ TEST(Pictures, OutputThatCannotBeWrittenIsOneLineAndExit1) {
     EXPECT_EQ(run.stderrText, "texcoord-viewer: cannot write " + c.output + ": " + c.reason + "\n");
   }
   EXPECT_TRUE(fs::is_empty(dir.file("read-only")));
+}
+
+// The picture, read from a pipe on the viewer's stdout that is left full until it can hold no
+// more: the viewer waits for the reader, and the reader gets the whole PNG.
+TEST(Pictures, OutputIntoAPipeIsTheWholePicture) {
+  TempDir dir;
+  makeProgramFolder(dir);
+  const std::vector<std::string> size = {"--size", "640x480"};
+  std::vector<std::string> toFile = {"--output", dir.file("file.png")};
+  toFile.insert(toFile.end(), size.begin(), size.end());
+  ASSERT_EQ(runWithoutDisplay(dir, launchWith(toFile)).status, 0);
+  const std::vector<uint8_t> expected = dir.read("file.png");
+  ASSERT_GT(expected.size(), 64u * 1024) << "larger than a pipe holds";
+  for (const std::string output : {"-", "/dev/stdout"}) {
+    SCOPED_TRACE(output);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const std::string binary = dir.file("texcoord-viewer");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      unsetenv("DISPLAY");
+      dup2(ends[1], 1);
+      close(ends[0]);
+      close(ends[1]);
+      std::vector<std::string> args = {binary, "--output", output};
+      args.insert(args.end(), size.begin(), size.end());
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(binary.c_str(), argv.data());
+      _exit(127);
+    }
+    close(ends[1]);
+    // Nothing is read until the pipe is full or the viewer has given up on it.
+    int status = -1, raw = 0;
+    for (double waited = 0; waited < kRunSeconds; waited += 0.01) {
+      int queued = 0;
+      if (ioctl(ends[0], FIONREAD, &queued) == 0 && queued >= 64 * 1024) break;
+      if (waitpid(pid, &raw, WNOHANG) == pid) {
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
+        break;
+      }
+      sleepSeconds(0.01);
+    }
+    std::vector<uint8_t> got;
+    uint8_t buffer[65536];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;)
+      got.insert(got.end(), buffer, buffer + n);
+    close(ends[0]);
+    if (status < 0 && waitpid(pid, &raw, 0) == pid)
+      status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected) << "the same picture as the file";
+  }
 }
 
 TEST(Pictures, OutputWithNoGlContextIsOneLineAndExit1) {

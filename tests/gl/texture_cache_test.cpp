@@ -136,16 +136,54 @@ TEST(KeptTextures, AKeptFileThatIsWrongIsRebuiltAndReplaced) {
   const std::string path = keptFiles(cache.folder).at(0);
   const std::string name = "kept/" + std::filesystem::path(path).filename().string();
   const std::vector<uint8_t> good = dir.read(name);
-  const std::vector<std::vector<uint8_t>> wrong = {
+  std::vector<std::vector<uint8_t>> wrong = {
       {},
       std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2),
       std::vector<uint8_t>(good.size(), 0xff)};
+  // Well-formed chains under the image's key whose level 0 is not the image's 32 x 16.
+  const uint64_t key = std::stoull(name.substr(5, 16), nullptr, 16);
+  for (const int side : {1, 16, 64}) {
+    CompressedTexture other;
+    other.internalFormat = static_cast<uint32_t>(built.format);
+    for (int s = side; s >= 1; s /= 2)
+      other.levels.push_back(
+          {s, s, std::vector<uint8_t>(compressedLevelBytes(other.internalFormat, s, s), 0x5a)});
+    wrong.push_back(encodeCompressedTexture(key, other));
+  }
+  // Zeroed blocks, and a file far longer than any kept chain of this image (read no further).
+  wrong.push_back(good);
+  std::fill(wrong.back().begin() + 48, wrong.back().end(), 0);
+  wrong.push_back(good);
+  wrong.back().resize(size_t{64} << 20);
   for (const std::vector<uint8_t>& bytes : wrong) {
     dir.write(name, bytes);
     EXPECT_TRUE(stateOf(uploadTexture(image, log.sink(), {}, cache)) == built);
     EXPECT_EQ(dir.read(name), good) << "a build replaces a kept file that was wrong";
   }
   EXPECT_TRUE(log.lines.empty());
+}
+
+// The cache takes only a chain whose level 0 has the sides GLU gives this image: the rule it
+// checks against is what GLU does on this driver.
+TEST(KeptTextures, TheBaseSidesTheCacheExpectsAreTheOnesGluBuilds) {
+  OffscreenContext ctx(16, 16);
+  ASSERT_CONTEXT(ctx);
+  GLint largest = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+  const std::pair<int32_t, int32_t> sides[] = {{50, 30},   {100, 5},  {3, 1}, {6, 7},
+                                               {256, 256}, {97, 200}, {1, 1}, {48, 12}};
+  for (const auto& [w, h] : sides) {
+    RecordedLog log;
+    const int32_t name = uploadTexture(noisyImage(w, h, 3), log.sink());
+    ASSERT_NE(name, 0);
+    GLint builtW = 0, builtH = 0;
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(name));
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &builtW);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &builtH);
+    const LevelSides expected = mipmapBaseSides(w, h, largest);
+    EXPECT_EQ(expected.width, builtW) << w << " x " << h;
+    EXPECT_EQ(expected.height, builtH) << w << " x " << h;
+  }
 }
 
 TEST(KeptTextures, ACacheThatCannotBeWrittenIsNone) {

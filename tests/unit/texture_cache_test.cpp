@@ -11,6 +11,11 @@ namespace {
 constexpr uint32_t kDxt1 = 0x83F0, kDxt5 = 0x83F3;
 constexpr uint64_t kKey = 0x1234567890abcdefull;
 
+// Level 0's sides as the tests' chains have them.
+LevelSides sidesOf(const CompressedTexture& t) {
+  return t.levels.empty() ? LevelSides{} : LevelSides{t.levels[0].width, t.levels[0].height};
+}
+
 // A whole chain from `width` x `height` down to 1 x 1, each level's bytes a running count.
 CompressedTexture chain(uint32_t format, int32_t width, int32_t height) {
   CompressedTexture t;
@@ -58,7 +63,8 @@ TEST(TextureCache, AChainComesBackAsItWasKept) {
        {chain(kDxt1, 256, 256), chain(kDxt5, 64, 16), chain(kDxt1, 1, 1), chain(kDxt5, 1, 8)}) {
     const std::vector<uint8_t> file = encodeCompressedTexture(kKey, kept);
     CompressedTexture back;
-    ASSERT_TRUE(decodeCompressedTexture(file.data(), file.size(), kKey, back));
+    ASSERT_TRUE(decodeCompressedTexture(file.data(), file.size(), kKey, sidesOf(kept), back));
+    EXPECT_LE(file.size(), keptFileBytesAtMost(sidesOf(kept)));
     EXPECT_EQ(back.internalFormat, kept.internalFormat);
     ASSERT_EQ(back.levels.size(), kept.levels.size());
     for (size_t k = 0; k < kept.levels.size(); ++k) {
@@ -73,13 +79,16 @@ TEST(TextureCache, OnlyAWholeConsistentChainUnderItsOwnKeyIsTaken) {
   const CompressedTexture good = chain(kDxt1, 16, 8);
   const std::vector<uint8_t> file = encodeCompressedTexture(kKey, good);
   CompressedTexture back;
-  EXPECT_FALSE(decodeCompressedTexture(file.data(), file.size(), kKey + 1, back)) << "other key";
+  const LevelSides sides = sidesOf(good);
+  EXPECT_FALSE(decodeCompressedTexture(file.data(), file.size(), kKey + 1, sides, back))
+      << "other key";
   // Cut anywhere, the file is refused: header, a level's sides, its bytes.
   for (size_t cut = 0; cut < file.size(); ++cut)
-    EXPECT_FALSE(decodeCompressedTexture(file.data(), cut, kKey, back)) << "cut at " << cut;
+    EXPECT_FALSE(decodeCompressedTexture(file.data(), cut, kKey, sides, back)) << "cut at " << cut;
   std::vector<uint8_t> longer = file;
   longer.push_back(0);
-  EXPECT_FALSE(decodeCompressedTexture(longer.data(), longer.size(), kKey, back)) << "trailing";
+  EXPECT_FALSE(decodeCompressedTexture(longer.data(), longer.size(), kKey, sides, back))
+      << "trailing";
 
   struct Broken {
     const char* what;
@@ -104,12 +113,61 @@ TEST(TextureCache, OnlyAWholeConsistentChainUnderItsOwnKeyIsTaken) {
   for (const Broken& b : broken) {
     EXPECT_FALSE(cacheableTexture(b.texture)) << b.what;
     const std::vector<uint8_t> bad = encodeCompressedTexture(kKey, b.texture);
-    EXPECT_FALSE(decodeCompressedTexture(bad.data(), bad.size(), kKey, back)) << b.what;
+    EXPECT_FALSE(decodeCompressedTexture(bad.data(), bad.size(), kKey, sides, back)) << b.what;
   }
   EXPECT_TRUE(cacheableTexture(good));
   const std::string garbage(200, 'x');
   EXPECT_FALSE(decodeCompressedTexture(reinterpret_cast<const uint8_t*>(garbage.data()),
-                                       garbage.size(), kKey, back));
+                                       garbage.size(), kKey, sides, back));
+}
+
+// A well-formed file under the right key is still refused when its level 0 is not what this
+// image makes, or when its bytes are not the ones written (zeroed blocks, a flipped bit).
+TEST(TextureCache, LevelZeroMustHaveTheImagesSidesAndEveryByteItsChecksum) {
+  const LevelSides image{256, 256};
+  CompressedTexture back;
+  for (const CompressedTexture& other :
+       {chain(kDxt1, 1, 1), chain(kDxt1, 128, 128), chain(kDxt1, 256, 128)}) {
+    const std::vector<uint8_t> file = encodeCompressedTexture(kKey, other);
+    EXPECT_FALSE(decodeCompressedTexture(file.data(), file.size(), kKey, image, back))
+        << other.levels[0].width << " x " << other.levels[0].height;
+  }
+  const std::vector<uint8_t> good = encodeCompressedTexture(kKey, chain(kDxt1, 256, 256));
+  ASSERT_TRUE(decodeCompressedTexture(good.data(), good.size(), kKey, image, back));
+  const size_t firstLevelBytes = 8 + 8 + 4 + 4 + 8 + 12;
+  std::vector<uint8_t> zeroed = good;
+  std::fill(zeroed.begin() + firstLevelBytes, zeroed.begin() + firstLevelBytes + 4096, 0);
+  EXPECT_FALSE(decodeCompressedTexture(zeroed.data(), zeroed.size(), kKey, image, back))
+      << "zeroed blocks";
+  std::vector<uint8_t> flipped = good;
+  flipped.back() ^= 1;
+  EXPECT_FALSE(decodeCompressedTexture(flipped.data(), flipped.size(), kKey, image, back))
+      << "last byte";
+}
+
+// GLU rounds each side to a power of two (up from 3 x 2^k), halving both past the largest side;
+// a kept file of that chain is never longer than the bound the cache reads up to.
+TEST(TextureCache, TheBaseLevelIsTheSidesGluMakesAndBoundsTheFile) {
+  struct Case {
+    int32_t w, h, maxSide, baseW, baseH;
+  } cases[] = {{256, 256, 8192, 256, 256},
+               {50, 30, 8192, 64, 32},
+               {100, 5, 8192, 128, 4},
+               {3, 1, 8192, 4, 1},
+               {6, 7, 8192, 8, 8},
+               {8192, 16, 4096, 4096, 8},
+               {8192, 6144, 8192, 8192, 8192},
+               {1, 1, 8192, 1, 1}};
+  for (const Case& c : cases) {
+    const LevelSides base = mipmapBaseSides(c.w, c.h, c.maxSide);
+    EXPECT_EQ(base.width, c.baseW) << c.w << " x " << c.h;
+    EXPECT_EQ(base.height, c.baseH) << c.w << " x " << c.h;
+    const size_t most = keptFileBytesAtMost(base);
+    EXPECT_GE(most, encodeCompressedTexture(kKey, chain(kDxt5, c.baseW, c.baseH)).size());
+  }
+  // The largest texture's kept file is some 90 MB, not the size of whatever stands there.
+  EXPECT_LT(keptFileBytesAtMost({8192, 8192}), size_t{100} << 20);
+  EXPECT_EQ(keptFileBytesAtMost({0, 4}), 0u);
 }
 
 TEST(TextureCache, TheKeyChangesWithTheDriverAndWithEveryPartOfTheImage) {
