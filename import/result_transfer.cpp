@@ -1,5 +1,6 @@
 #include "import/result_transfer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -130,6 +131,7 @@ std::string readImage(FieldReader& r, int32_t lastSlot, SlotImage& s) {
   if (t.pixels.empty()) return "no memory for an image";
   r.raw(t.pixels.data(), pixelBytes);
   const uint32_t materials = r.count(4);
+  s.materials.reserve(materials);
   for (uint32_t i = 0; i < materials; ++i) s.materials.push_back(r.text());
   s.source = r.text();
   return r.ok ? std::string() : "cut short";
@@ -141,28 +143,24 @@ ImportResult malformed(const std::string& name, const std::string& why) {
   return out;
 }
 
-// The arrays the child wrote, mapped here; an empty scene when one cannot be mapped.
-SceneGeometry mapArrays(const platform::SharedFile& file, int32_t n, bool writable) {
-  const SharedSceneLayout at = sharedSceneLayout(n, platform::pageBytes());
+// The arrays at the places `at` gives in the mapped file; an empty scene when one cannot be
+// mapped.
+SceneGeometry mapArrays(const platform::SharedFile& file, int32_t n, const SharedSceneLayout& at,
+                        bool writable) {
   void* p[kSceneArrays] = {};
-  bool mapped = true;
-  for (int a = 0; a < kSceneArrays; ++a) {
-    p[a] = file.map(at.offset[a], at.bytes[a], writable);
-    mapped = mapped && p[a];
-  }
-  SceneGeometry g;
-  const size_t count = static_cast<size_t>(n);
-  const auto release = platform::unmapShared;
-  g.vertices = ZeroedArray<Vec3>::adopt(static_cast<Vec3*>(p[0]), count, release);
-  g.normals = ZeroedArray<Vec3>::adopt(static_cast<Vec3*>(p[1]), count, release);
-  g.colors = ZeroedArray<Color4>::adopt(static_cast<Color4*>(p[2]), count, release);
-  g.texCoords = ZeroedArray<Vec3>::adopt(static_cast<Vec3*>(p[3]), count, release);
-  g.textureIds = ZeroedArray<int32_t>::adopt(static_cast<int32_t*>(p[4]), count, release);
-  g.batches =
-      ZeroedArray<DrawBatch>::adopt(static_cast<DrawBatch*>(p[5]), batchCapacity(n), release);
-  if (!mapped) return SceneGeometry{};
-  g.vertexCount = n;
-  return g;
+  for (int a = 0; a < kSceneArrays; ++a) p[a] = file.map(at.offset[a], at.bytes[a], writable);
+  return adoptSceneArrays(p, n, platform::unmapShared);
+}
+
+SharedResultHeader headerFor(const ImportResult& result, size_t pageBytes, size_t fieldsBytes) {
+  SharedResultHeader header;
+  header.magic = kResultMagic;
+  header.vertexCount = result.geometry.vertexCount;
+  header.batchCount = result.geometry.batchCount;
+  header.pointCount = result.geometry.pointCount;
+  header.fieldsOffset = sharedSceneLayout(header.vertexCount, pageBytes).end;
+  header.fieldsBytes = fieldsBytes;
+  return header;
 }
 
 }  // namespace
@@ -187,7 +185,7 @@ SceneGeometry mapSceneArrays(platform::SharedFile& file, int32_t vertexCount) {
   if (vertexCount <= 0) return SceneGeometry{};
   const SharedSceneLayout at = sharedSceneLayout(vertexCount, platform::pageBytes());
   if (!platform::widenChildAddressSpace(at.end) || !file.resize(at.end)) return SceneGeometry{};
-  return mapArrays(file, vertexCount, true);
+  return mapArrays(file, vertexCount, at, true);
 }
 
 std::vector<uint8_t> encodeResultFields(const ImportResult& result) {
@@ -209,9 +207,11 @@ std::string decodeResultFields(const uint8_t* data, size_t size, ImportResult& o
   if (!r.ok) return "cut short";
   if (ok > 1 || out.ok != out.error.empty()) return "an outcome that is neither success nor error";
   const uint32_t warnings = r.count(4);
+  out.warnings.reserve(warnings);
   for (uint32_t i = 0; i < warnings; ++i) out.warnings.push_back(r.text());
   const uint32_t images = r.count(28);
   if (!r.ok) return "cut short";
+  out.images.reserve(std::min<uint32_t>(images, kTextureSlots));
   int32_t lastSlot = -1;
   for (uint32_t i = 0; i < images; ++i) {
     SlotImage image;
@@ -244,45 +244,83 @@ std::string batchTableProblem(const SceneGeometry& scene) {
   return {};
 }
 
+SceneGeometry adoptSceneArrays(void* const (&at)[kSceneArrays], int32_t vertexCount,
+                               void (*release)(void* data, size_t bytes)) {
+  SceneGeometry g;
+  const size_t n = static_cast<size_t>(vertexCount);
+  g.vertices = ZeroedArray<Vec3>::adopt(static_cast<Vec3*>(at[0]), n, release);
+  g.normals = ZeroedArray<Vec3>::adopt(static_cast<Vec3*>(at[1]), n, release);
+  g.colors = ZeroedArray<Color4>::adopt(static_cast<Color4*>(at[2]), n, release);
+  g.texCoords = ZeroedArray<Vec3>::adopt(static_cast<Vec3*>(at[3]), n, release);
+  g.textureIds = ZeroedArray<int32_t>::adopt(static_cast<int32_t*>(at[4]), n, release);
+  g.batches = ZeroedArray<DrawBatch>::adopt(static_cast<DrawBatch*>(at[5]),
+                                            batchCapacity(vertexCount), release);
+  for (int a = 0; a < kSceneArrays; ++a)
+    if (!at[a]) return SceneGeometry{};
+  g.vertexCount = vertexCount;
+  return g;
+}
+
 bool writeSharedResult(platform::SharedFile& file, const ImportResult& result) {
-  SharedResultHeader header;
-  header.vertexCount = result.geometry.vertexCount;
-  header.batchCount = result.geometry.batchCount;
-  header.pointCount = result.geometry.pointCount;
-  header.fieldsOffset = sharedSceneLayout(header.vertexCount, platform::pageBytes()).end;
   const std::vector<uint8_t> fields = encodeResultFields(result);
-  header.fieldsBytes = fields.size();
+  SharedResultHeader header = headerFor(result, platform::pageBytes(), fields.size());
   if (!file.write(header.fieldsOffset, fields.data(), fields.size())) return false;
-  header.magic = kResultMagic;
   return file.write(0, &header, sizeof header);
 }
 
+std::vector<uint8_t> encodeSharedResult(const ImportResult& result, size_t pageBytes) {
+  const std::vector<uint8_t> fields = encodeResultFields(result);
+  const SharedResultHeader header = headerFor(result, pageBytes, fields.size());
+  std::vector<uint8_t> out(header.fieldsOffset, 0);
+  std::memcpy(out.data(), &header, sizeof header);
+  const SceneGeometry& g = result.geometry;
+  const SharedSceneLayout at = sharedSceneLayout(g.vertexCount, pageBytes);
+  const void* from[kSceneArrays] = {g.vertices.data(),  g.normals.data(),    g.colors.data(),
+                                    g.texCoords.data(), g.textureIds.data(), g.batches.data()};
+  const size_t held[kSceneArrays] = {g.vertices.bytes(),  g.normals.bytes(),    g.colors.bytes(),
+                                     g.texCoords.bytes(), g.textureIds.bytes(), g.batches.bytes()};
+  for (int a = 0; a < kSceneArrays; ++a)
+    if (from[a]) std::memcpy(out.data() + at.offset[a], from[a], std::min(held[a], at.bytes[a]));
+  out.insert(out.end(), fields.begin(), fields.end());
+  return out;
+}
+
 ImportResult readSharedResult(const platform::SharedFile& file, const std::string& name) {
-  SharedResultHeader header;
   const int64_t size = file.size();
-  if (size < static_cast<int64_t>(sizeof header) || !file.read(0, &header, sizeof header) ||
-      header.magic != kResultMagic)
-    return malformed(name, "no header");
+  if (size < static_cast<int64_t>(sizeof(SharedResultHeader))) return malformed(name, "no header");
+  const size_t bytes = static_cast<size_t>(size);
+  void* view = file.map(0, bytes, false);
+  if (!view) return malformed(name, "a file that cannot be mapped");
+  ImportResult out = readResultBytes(
+      static_cast<const uint8_t*>(view), bytes, platform::pageBytes(), name,
+      [&](int32_t n, const SharedSceneLayout& at) { return mapArrays(file, n, at, true); });
+  platform::unmapShared(view, bytes);
+  return out;
+}
+
+ImportResult readResultBytes(const uint8_t* file, size_t size, size_t pageBytes,
+                             const std::string& name, const ResultArrays& arrays) {
+  SharedResultHeader header;
+  if (size < sizeof header) return malformed(name, "no header");
+  std::memcpy(&header, file, sizeof header);
+  if (header.magic != kResultMagic) return malformed(name, "no header");
   const int32_t n = header.vertexCount;
   const int32_t points = header.pointCount;
   if (n < 0 || points < 0 || points > n || (n - points) % 3 != 0)
     return malformed(
         name, std::to_string(n) + " vertices of which " + std::to_string(points) + " points");
-  const uint64_t end = sharedSceneLayout(n, platform::pageBytes()).end;
-  const uint64_t length = static_cast<uint64_t>(size);
-  if (header.fieldsOffset < end || header.fieldsOffset > length ||
-      header.fieldsBytes > length - header.fieldsOffset)
+  const SharedSceneLayout at = sharedSceneLayout(n, pageBytes);
+  if (header.fieldsOffset < at.end || header.fieldsOffset > size ||
+      header.fieldsBytes > size - header.fieldsOffset)
     return malformed(name, "fields outside the file");
-  std::vector<uint8_t> fields(header.fieldsBytes);
-  if (!file.read(header.fieldsOffset, fields.data(), fields.size()))
-    return malformed(name, "fields that cannot be read");
   ImportResult out;
-  const std::string problem = decodeResultFields(fields.data(), fields.size(), out);
+  const std::string problem =
+      decodeResultFields(file + header.fieldsOffset, header.fieldsBytes, out);
   if (!problem.empty()) return malformed(name, problem);
   if (!out.ok) return out;
   if (n == 0) return malformed(name, "a scene of no vertices");
-  out.geometry = mapArrays(file, n, true);
-  if (out.geometry.vertexCount == 0) return malformed(name, "arrays that cannot be mapped");
+  out.geometry = arrays(n, at);
+  if (out.geometry.vertexCount != n) return malformed(name, "arrays that cannot be mapped");
   out.geometry.batchCount = header.batchCount;
   out.geometry.pointCount = points;
   const std::string batches = batchTableProblem(out.geometry);

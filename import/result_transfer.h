@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,31 @@ SceneGeometry mapSceneArrays(platform::SharedFile& file, int32_t vertexCount);
 bool writeSharedResult(platform::SharedFile& file, const ImportResult& result);
 
 // The parent's side: the result the child left in `file`; not ok, with "NAME: the importer
-// gave a malformed result (why)", when the bytes do not hold one.
+// gave a malformed result (why)", when the bytes do not hold one. Reads the file through
+// readResultBytes, its arrays mapped where the layout puts them.
 ImportResult readSharedResult(const platform::SharedFile& file, const std::string& name);
+
+// The arrays of a scene of N vertices at the places `layout` gives; an empty scene when they
+// cannot be had.
+using ResultArrays =
+    std::function<SceneGeometry(int32_t vertexCount, const SharedSceneLayout& layout)>;
+
+// The parent's reading of a result from the `size` bytes of the shared file at `file`, laid out
+// in pages of `pageBytes`: the header, the fields, then the arrays from `arrays` and their batch
+// table, every count and length checked against the bytes there are. A pure function of the
+// bytes but for `arrays`; what it allocates is bounded by `size`.
+ImportResult readResultBytes(const uint8_t* file, size_t size, size_t pageBytes,
+                             const std::string& name, const ResultArrays& arrays);
+
+// A scene of N vertices whose six arrays are at `at` (vertices, normals, colours, texture
+// coordinates, texture slots, batches), each handed to `release` with the array; empty when
+// any is missing.
+SceneGeometry adoptSceneArrays(void* const (&at)[kSceneArrays], int32_t vertexCount,
+                               void (*release)(void* data, size_t bytes));
+
+// The whole shared file a child would leave for `result`, its arrays copied in: for tests and
+// the fuzz target's seeds.
+std::vector<uint8_t> encodeSharedResult(const ImportResult& result, size_t pageBytes);
 
 // The fields after the arrays, as bytes and back. Decoding checks every count, length and slot
 // and returns why the bytes are not a result; empty when they are.

@@ -15,11 +15,16 @@ for target in "$@"; do
   work=$build/corpus/$target
   mkdir -p "$work"
   log=$build/fuzz-$target.log
+  # A result of a few triangles, images and warnings fits in 4 KiB; longer inputs only slow it.
+  case $target in
+    result) max_len=4096 ;;
+    *) max_len=65536 ;;
+  esac
   echo "fuzz $target: ${seconds}s from $(ls "$seeds" | wc -l) kept inputs"
   # Leaks inside the libraries the suppressions name are theirs, not the target's.
   LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0 \
   "$build/bin/${target}_fuzzer" "$work" "$seeds" \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
     -artifact_prefix="$seeds/" -print_final_stats=1 >"$log" 2>&1
   status=$?
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
@@ -29,7 +34,7 @@ for target in "$@"; do
   echo "$line" | tee -a "$summary"
   if ((status != 0)); then
     failed=1
-    grep -E 'ERROR|SUMMARY|Test unit written|geometry:|tga:|model:' "$log" | head -20 >&2
+    grep -E 'ERROR|SUMMARY|Test unit written|geometry:|tga:|model:|result:' "$log" | head -20 >&2
   fi
 done
 exit $failed

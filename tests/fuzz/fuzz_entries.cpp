@@ -253,5 +253,6 @@ std::string replayContainedModel(const uint8_t* data, size_t size) {
 }
 
 std::vector<FuzzTarget> fuzzTargets() {
-  return {{"geometry", fuzzGeometry}, {"tga", fuzzTga}, {"model", fuzzModel}};
+  return {
+      {"geometry", fuzzGeometry}, {"tga", fuzzTga}, {"model", fuzzModel}, {"result", fuzzResult}};
 }

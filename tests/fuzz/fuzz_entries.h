@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "import/model_import.h"
+
 // Geometry input: a header of five little-endian uint16 file lengths (Vertices, Normals,
 // Colors, TexCoords, TextureId), then the five files' bytes one after another. A length of
 // kMissingFile means the file does not exist; a file the input ends inside is shorter than
@@ -47,6 +49,19 @@ std::string modelInputName(uint8_t first);
 // must come back is a failure that names the input and holds no scene. Returns the first
 // broken rule, or an empty string when all hold.
 std::string replayContainedModel(const uint8_t* data, size_t size);
+
+// Result input: the bytes of the shared file an importing child leaves, laid out in pages of
+// kResultFuzzPage bytes so that a whole result fits in a few hundred. Reads it as the parent
+// does and checks what every result must hold.
+inline constexpr size_t kResultFuzzPage = 64;
+std::string fuzzResult(const uint8_t* data, size_t size);
+
+// The result input for `result`: its whole shared file.
+std::vector<uint8_t> packResultInput(const ImportResult& result);
+
+// An image of the given sides in `slot`, its pixels a pattern, for materials "brick" and "tile"
+// from "brick.png": for seeds and tests of results.
+SlotImage patternedSlotImage(int32_t slot, int32_t width, int32_t height, int32_t bytesPerPixel);
 
 // The fuzz targets, by the name of their corpus folder under tests/corpus/.
 struct FuzzTarget {

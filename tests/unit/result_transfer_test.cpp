@@ -7,33 +7,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/fuzz/fuzz_entries.h"
 #include "tests/support/model_files.h"
 
 namespace {
-
-SlotImage image(int32_t slot, int32_t width, int32_t height, int32_t bytesPerPixel) {
-  SlotImage s;
-  s.slot = slot;
-  s.image.width = width;
-  s.image.height = height;
-  s.image.bytesPerPixel = bytesPerPixel;
-  s.image.pixelFormat = bytesPerPixel == 4 ? kFormatBgra : kFormatBgr;
-  s.image.internalFormat = bytesPerPixel == 4 ? kFormatCompressedRgba : kFormatCompressedRgb;
-  s.image.pixels =
-      ZeroedArray<uint8_t>::allocate(static_cast<size_t>(width * height * bytesPerPixel));
-  for (size_t i = 0; i < s.image.pixels.size(); ++i)
-    s.image.pixels[i] = static_cast<uint8_t>(i * 7);
-  s.materials = {"brick", "tile"};
-  s.source = "brick.png";
-  return s;
-}
 
 ImportResult sampleResult() {
   ImportResult r;
   r.ok = true;
   r.warnings = {"m.obj: one", "m.obj: two"};
-  r.images.push_back(image(0, 2, 3, 3));
-  r.images.push_back(image(7, 1, 1, 4));
+  r.images.push_back(patternedSlotImage(0, 2, 3, 3));
+  r.images.push_back(patternedSlotImage(7, 1, 1, 4));
   return r;
 }
 
@@ -126,6 +110,32 @@ TEST(ResultTransfer, BatchTablesThatCannotBeDrawnAreRefused) {
     for (size_t b = 0; b < c.batches.size(); ++b) g.batches[b + 1] = c.batches[b];
     g.batchCount = c.batchCount;
     EXPECT_EQ(batchTableProblem(g).empty(), c.sound) << c.name << ": " << batchTableProblem(g);
+  }
+}
+
+// The parent's reading over the bytes alone, in pages of the machine's size and of the fuzz
+// target's: arrays, batches and fields come back as they went.
+TEST(ResultTransfer, AWholeSharedFileReadsBackAsItWent) {
+  ImportResult sent = sampleResult();
+  sent.geometry = allocateScene(6);
+  for (int32_t i = 0; i < 6; ++i) {
+    sent.geometry.vertices[i] = {static_cast<float>(i), 2.0f, -1.0f};
+    sent.geometry.normals[i] = {0.0f, 0.0f, 1.0f};
+    sent.geometry.texCoords[i] = {0.25f * static_cast<float>(i), 0.5f, 0.0f};
+    sent.geometry.textureIds[i] = i < 3 ? 0 : 7;
+  }
+  buildBatches(sent.geometry);
+  for (const size_t page : {size_t{64}, platform::pageBytes()}) {
+    std::vector<uint8_t> file = encodeSharedResult(sent, page);
+    const ImportResult back = readResultBytes(file.data(), file.size(), page, "m.obj",
+                                              [&](int32_t n, const SharedSceneLayout& at) {
+                                                void* p[kSceneArrays];
+                                                for (int a = 0; a < kSceneArrays; ++a)
+                                                  p[a] = file.data() + at.offset[a];
+                                                return adoptSceneArrays(p, n, [](void*, size_t) {});
+                                              });
+    ASSERT_TRUE(back.ok) << page << ": " << back.error;
+    EXPECT_EQ(resultDifference(sent, back), "") << page;
   }
 }
 
