@@ -171,20 +171,13 @@ frmMain& viewerFor(const SceneCase& scene) {
 }
 
 // The least any frame of these arrays can cost: one draw call over all of them with the first
-// slot's texture. The few state calls that undo drawScene's clean-up cost nothing next to it.
+// slot's texture. The few state calls around it cost nothing next to it.
 void bareFrame(const frmMain& form) {
   const SceneGeometry& g = form.scene;
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(form.textures[0]));
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_NORMAL_ARRAY);
-  glEnableClientState(GL_COLOR_ARRAY);
-  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  glVertexPointer(3, GL_FLOAT, 0, g.vertices.data());
-  glNormalPointer(GL_FLOAT, 0, g.normals.data());
-  glColorPointer(3, GL_FLOAT, sizeof(Color4), g.colors.data());
-  glTexCoordPointer(2, GL_FLOAT, 2 * sizeof(float), g.texCoords.data());
+  pointAtSceneArrays(g);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glDrawArrays(GL_TRIANGLES, 0, g.vertexCount);
   glFinish();

@@ -40,9 +40,11 @@ std::string fpsText(double rate, char decimalPoint) {
 }
 
 void drawFps(double value, char decimalPoint) {
-  // Unlit, so the text stays white whatever the menu has switched on.
-  glPushAttrib(GL_ENABLE_BIT);
+  // Unlit, so the text stays white whatever the menu has switched on; the colour and the
+  // raster position go back as they were with the enables.
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
   glDisable(GL_LIGHTING);
+  glDisable(GL_COLOR_MATERIAL);
   glPushMatrix();
   glLoadIdentity();
   // A unit square over the window: (0, 0) top-left, (1, 1) bottom-right.
@@ -59,8 +61,6 @@ void drawFps(double value, char decimalPoint) {
   for (const char c : fpsText(value, decimalPoint))
     platform::bitmapCharacter(static_cast<unsigned char>(c));
 
-  // The scene always draws with the depth test on.
-  glEnable(GL_DEPTH_TEST);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();

@@ -12,8 +12,8 @@ inline constexpr float kFpsOffsetUp = 10.0f;
 // digit, rounded, `decimalPoint` as the separator, no digit grouping.
 std::string fpsText(double rate, char decimalPoint);
 
-// Draws fpsText(value, decimalPoint) in GLUT's 10-point Helvetica, unlit: white whether or
-// not lighting is on, which it leaves as it was. Expects the model-view
-// matrix current and leaves it current; both matrix stacks are as they were on return.
+// Draws fpsText(value, decimalPoint) in GLUT's 10-point Helvetica, unlit and over everything:
+// white whether or not lighting is on. Expects the model-view matrix current and leaves it
+// current; the matrix stacks, the enables, the colour and the raster position are as they were.
 // The font must be ready (platform::initBitmapFont or initBitmapFontWithoutDisplay).
 void drawFps(double value, char decimalPoint);

@@ -1,11 +1,11 @@
 // The render layer: every GL call of the program but the context's own (platform/) is made in
-// render/. What a frame is drawn with, and its order, are set through this header.
+// render/. This header sets what a frame is drawn with.
 //
 // The GL state rule: the state a frame is drawn with (the fixed state, the viewport, the
-// camera's matrices, and lighting and wireframe in draw_modes.h) is set there and here, and by
-// nothing else. Every other step
-// (the scene, the read-out, the help panel, a texture upload, a read-back) saves what it
-// changes and restores it before it returns, so it leaves GL as it found it.
+// camera's matrices here, lighting and wireframe in draw_modes.h) is set by those setters and
+// by nothing else. Every other step (the scene, the read-out, the help panel, a texture upload,
+// a read-back) saves what it changes and restores it before it returns: GL state is borrowed,
+// never left behind.
 #pragma once
 
 #include "frame/camera.h"

@@ -27,37 +27,42 @@ int32_t textureForSlot(const int32_t (&textures)[kTextureSlots], int32_t slot) {
   return textures[slot];
 }
 
+void pointAtSceneArrays(const SceneGeometry& scene) {
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, scene.vertices.data());
+  glNormalPointer(GL_FLOAT, 0, scene.normals.data());
+  glColorPointer(3, GL_FLOAT, kColorStride, scene.colors.data());
+  glTexCoordPointer(2, GL_FLOAT, kTexCoordStride, scene.texCoords.data());
+}
+
 void drawScene(const SceneGeometry& scene, const int32_t (&textures)[kTextureSlots],
                float pointSize) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glLoadIdentity();
   if (scene.vertexCount <= 0) return;
 
+  // The texture unit and the client arrays are borrowed for the frame and given back.
+  glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT);
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  // Every batch draws from the same arrays: GL is pointed at them once a frame, and the batches
+  // differ only in the texture bound and the run of vertices drawn.
+  pointAtSceneArrays(scene);
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+
   // The sentinel at index 0 is never drawn.
   for (int32_t k = 1; k <= scene.batchCount; ++k) {
     const DrawBatch& batch = scene.batches[k];
-    glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(textureForSlot(textures, batch.texture)));
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, scene.vertices.data());
-    glNormalPointer(GL_FLOAT, 0, scene.normals.data());
-    glColorPointer(3, GL_FLOAT, kColorStride, scene.colors.data());
-    glTexCoordPointer(2, GL_FLOAT, kTexCoordStride, scene.texCoords.data());
-
     if (isPointBatch(scene, k))
       drawPoints(batch, pointSize);
     else
       glDrawArrays(GL_TRIANGLES, batch.first, batch.count);
-
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisable(GL_TEXTURE_2D);
   }
+
+  glPopClientAttrib();
+  glPopAttrib();
 }

@@ -159,6 +159,9 @@ int32_t loadTextureTGA(const std::string& filename, const LogSink& writeLog,
 
 int32_t uploadTexture(const TextureImage& image, const LogSink& writeLog,
                       const std::string& filename, const TextureCache& cache) {
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glPushAttrib(GL_PIXEL_MODE_BIT);
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
@@ -175,7 +178,10 @@ int32_t uploadTexture(const TextureImage& image, const LogSink& writeLog,
 
   fillTexture(image, writeLog, filename, cache);
 
-  return glIsTexture(name) ? static_cast<int32_t>(name) : 0;
+  const bool made = glIsTexture(name);
+  glPopAttrib();
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+  return made ? static_cast<int32_t>(name) : 0;
 }
 
 void deleteTextures(int32_t* names, int count) {

@@ -19,7 +19,8 @@ int32_t loadTextureTGA(const std::string& filename, const LogSink& writeLog,
 
 // Uploads a parsed image to a new texture, reporting a failed mipmap build through
 // `writeLog`, with a second line naming `filename` and GLU's reason when it is given.
-// Returns the texture's name, or 0 when GL made no texture object.
+// Returns the texture's name, or 0 when GL made no texture object. The texture bound before
+// stays bound, and the pixel transfer and store state are as they were.
 int32_t uploadTexture(const TextureImage& image, const LogSink& writeLog,
                       const std::string& filename = {}, const TextureCache& cache = {});
 

@@ -35,7 +35,10 @@ std::vector<uint8_t> blockTga(int width, int height, int depth, F colourOf) {
 int32_t loadFile(const TempDir& dir, const std::string& name, const std::vector<uint8_t>& bytes,
                  RecordedLog& log) {
   dir.write(name, bytes);
-  return loadTextureTGA(dir.file(name), log.sink());
+  const int32_t texture = loadTextureTGA(dir.file(name), log.sink());
+  // The upload gives the binding back as it was; the checks look at the texture it made.
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+  return texture;
 }
 
 GLint levelParameter(int level, GLenum name) {
