@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "app/thumbnail.h"
 #include "render/help.h"
 
 #ifndef TEXCOORD_VERSION
@@ -79,6 +80,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, int defaultWi
   CommandLine line;
   line.clientWidth = defaultWidth;
   line.clientHeight = defaultHeight;
+  if (!args.empty() && args[0] == kThumbnailOption) {
+    std::string error;
+    if (parseThumbnailArguments(args, line.thumbnailSize, line.path, line.outputFile, error))
+      line.action = CommandAction::kThumbnail;
+    else
+      line = badUsage(line, error);
+    return line;
+  }
   bool optionsEnded = false;
   std::string value;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -115,6 +124,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, int defaultWi
 std::string usageText() {
   std::string text =
       "usage: texcoord-viewer [OPTIONS] [PATH]\n"
+      "       texcoord-viewer --thumbnail SIZE FILE OUT.png\n"
       "\n"
       "Walks through a textured triangle scene drawn from OpenGL vertex arrays.\n"
       "PATH is a scene folder (Vertices.sng, Normals.sng, Colors.sng, TexCoords.sng,\n"
@@ -126,6 +136,9 @@ std::string usageText() {
       "  --size WxH          client area in pixels (default 312x213)\n"
       "  --output FILE.png   draw the first frame into FILE.png (- for standard output)\n"
       "                      and exit; needs no display\n"
+      "  --thumbnail SIZE FILE OUT.png\n"
+      "                      a SIZE x SIZE picture of the model FILE for file managers:\n"
+      "                      lit, framed, no read-out, transparent around it; no display\n"
       "  --help              print this help and exit\n"
       "  --version           print the version and exit\n"
       "\n"

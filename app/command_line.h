@@ -9,7 +9,8 @@ enum class CommandAction {
   kRun,      // open the window on the scene
   kHelp,     // print the usage on stdout, exit 0
   kVersion,  // print the version on stdout, exit 0
-  kBadUsage  // print `error` and the usage on stderr, exit 2
+  kBadUsage,  // print `error` and the usage on stderr, exit 2
+  kThumbnail  // --thumbnail SIZE FILE OUT: a picture of FILE for a file manager, no display
 };
 
 struct CommandLine {
@@ -18,6 +19,7 @@ struct CommandLine {
   int clientWidth = 0;  // client area in pixels
   int clientHeight = 0;
   std::string outputFile;  // --output: the PNG the first frame goes to, with no window; or empty
+  int thumbnailSize = 0;   // --thumbnail: the side of the square picture, in pixels
   std::string error;  // why the usage is bad, for kBadUsage
 };
 

@@ -52,6 +52,9 @@ struct frmMain {
   // The PNG the first frame is written to before the run ends (--output); empty for none
   std::string outputFile;
   std::string outputFailure;  // why it could not be written
+  // A thumbnail writes nothing but its picture: no log file (messages go to stderr only) and no
+  // texture cache
+  bool writesOnlyOutput = false;
 
   // How the scene is shown: the one record of the modes, applied as each frame is drawn
   ViewState view;

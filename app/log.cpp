@@ -52,6 +52,7 @@ std::string logFolderFor(const std::string& programFolder, bool programFolderUsa
 }
 
 void frmMain::chooseLogFile() {
+  if (writesOnlyOutput) return;
   const bool usable =
       programFolderHoldsTheLog(programFolder, platform::isWritableFolder(programFolder),
                                platform::ownedByThisUser(programFolder));
@@ -65,6 +66,10 @@ void frmMain::chooseLogFile() {
 }
 
 void frmMain::writeLog(const std::string& message) {
+  if (writesOnlyOutput) {
+    platform::printLine(stderr, kEchoPrefix, message);
+    return;
+  }
   appendLogLine(logPath.empty() ? platform::joinPath(programFolder, kLogFile) : logPath, message,
                 stderr);
 }

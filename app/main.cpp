@@ -11,6 +11,7 @@
 #include "app/icon.h"
 #include "app/scene_path.h"
 #include "app/startup_marks.h"
+#include "app/thumbnail.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -35,6 +36,8 @@ int answerWithoutWindow(const CommandLine& line) {
 int main(int argc, char** argv) {
   const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc),
                                             kClientWidth, kClientHeight);
+  if (line.action == CommandAction::kThumbnail)
+    return makeThumbnail(line.thumbnailSize, line.path, line.outputFile);
   if (line.action != CommandAction::kRun) return answerWithoutWindow(line);
 
   auto form = std::make_unique<frmMain>();

@@ -110,6 +110,8 @@ void frmMain::writeOutput() {
   int width = 0, height = 0;
   backend->clientSize(window, width, height);
   std::string failure;
-  if (!savePicture(readFrame(width, height), outputFile, failure)) outputFailure = failure;
+  Picture frame = readFrame(width, height);
+  if (view.transparentBackground) clearUndrawnPixels(frame);
+  if (!savePicture(frame, outputFile, failure)) outputFailure = failure;
   quitting = true;
 }

@@ -41,7 +41,8 @@ void frmMain::loadTextureSlots(const std::vector<int32_t>& slots) {
 
 // With no cache folder to be had, textures are built every start, as they are the first time.
 void frmMain::chooseTextureCache() {
-  const std::string cache = platform::cacheFolder(homeFolder);
+  const std::string cache =
+      writesOnlyOutput ? std::string() : platform::cacheFolder(homeFolder);
   textureCache.folder =
       cache.empty() ? std::string() : platform::joinPath(cache, "texcoord-viewer/textures");
 }

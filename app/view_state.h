@@ -13,4 +13,5 @@ struct ViewState {
   CameraMode cameraMode = CameraMode::kWalk;
   bool readoutShown = true;  // the frame-rate read-out in the bottom-right corner
   bool helpShown = false;    // the panel of keys over the scene, H and F1
+  bool transparentBackground = false;  // pictures: alpha 0 wherever nothing was drawn
 };

@@ -29,6 +29,7 @@ need ' ./usr/bin/texcoord-viewer -> ../lib/texcoord-viewer/texcoord-viewer$'
 need ' ./usr/bin/texcoord-scene -> ../lib/texcoord-viewer/texcoord-scene$'
 need ' ./usr/share/applications/texcoord-viewer.desktop$'
 need ' ./usr/share/mime/packages/texcoord-viewer.xml$'
+need ' ./usr/share/thumbnailers/texcoord-viewer.thumbnailer$'
 need ' ./usr/share/man/man1/texcoord-viewer.1.gz$'
 need ' ./usr/share/man/man1/texcoord-scene.1.gz$'
 need ' ./usr/share/icons/hicolor/scalable/apps/texcoord-viewer.svg$'
@@ -60,6 +61,9 @@ while IFS= read -r -d '' f; do
     problem "${f#"$work/root"} is not stripped"
   fi
 done < <(find "$work/root" -type f -print0)
+grep -qx 'Exec=/usr/bin/texcoord-viewer --thumbnail %s %i %o' \
+  "$work/root/usr/share/thumbnailers/texcoord-viewer.thumbnailer" ||
+  problem "the thumbnailer entry does not run /usr/bin/texcoord-viewer --thumbnail %s %i %o"
 version=$(dpkg-deb -f "$deb" Version)
 first=$(zcat "$work/root/usr/share/doc/texcoord-viewer/changelog.gz" | head -n 1)
 [[ $first == "texcoord-viewer ($version) "* ]] ||

@@ -26,6 +26,9 @@ test_packages=(
   desktop-file-utils groff-base shared-mime-info
   assimp-testmodels  # public models of other programs, for the importer's warnings
   lintian  # the package test
+  # thumbnails as GNOME's factory and tumbler make them
+  python3-gi gir1.2-gnomedesktop-3.0 libgnome-desktop-3-20 gir1.2-gdkpixbuf-2.0
+  bubblewrap tumbler dbus
 )
 
 list_only=false

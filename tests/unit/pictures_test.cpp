@@ -27,7 +27,7 @@ namespace {
 
 // A small picture whose every pixel differs from its neighbours.
 Picture gradient(int width, int height) {
-  Picture p{width, height, {}};
+  Picture p{width, height, {}, {}};
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       for (const uint8_t channel : {uint8_t(x * 40), uint8_t(y * 50), uint8_t(x * 7 + y * 13)})
@@ -246,7 +246,7 @@ TEST(Png, EncodesExactlyThePixelsGiven) {
     EXPECT_EQ(back.rgb, picture.rgb) << w << "x" << h;
   }
   EXPECT_TRUE(encodePng(Picture{}).empty()) << "no pixels";
-  EXPECT_TRUE(encodePng(Picture{2, 2, std::vector<uint8_t>(11)}).empty()) << "too few bytes";
+  EXPECT_TRUE(encodePng(Picture{2, 2, std::vector<uint8_t>(11), {}}).empty()) << "too few bytes";
 }
 
 TEST(Png, NewPicturesInOneSecondGetSuffixesAndNeverOverwrite) {
