@@ -8,7 +8,7 @@ struct Picture {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> rgb;  // top row first, 3 bytes a pixel
-  std::vector<uint8_t> alpha;  // empty: opaque; else one byte a pixel, in the order of rgb
+  std::vector<uint8_t> alpha = {};  // empty: opaque; else one byte a pixel, in the order of rgb
 };
 
 // The width x height pixels at the bottom-left of the current read buffer, as RGB. Read before
