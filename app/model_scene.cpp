@@ -43,7 +43,7 @@ bool importInto(ImportedModel& model, std::string& problem, const LogSink& log) 
     return false;
   }
   ImportResult result;
-  import(model.path.c_str(), &model.options, &result);
+  import(model.path.c_str(), &model.options, nullptr, &result);
   for (const std::string& warning : result.warnings) log("warning: " + warning);
   if (!result.ok) {
     problem = result.error;

@@ -34,4 +34,3 @@ uint64_t defaultReadBudget(uint64_t bytes);
 // The axis the file says is up: FBX's UpAxis and UpAxisSign, +Z for Blender files, else +Y.
 // COLLADA's up_axis needs nothing here: assimp's reader turns the model upright itself.
 UpAxis upAxisOfFile(const aiScene& scene);
-

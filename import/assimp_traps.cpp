@@ -84,9 +84,11 @@ bool plyType(const std::string& type) {
   return plyTypeBytes(type) != 0;
 }
 
-// Why a PLY header is not one of the grammar's lines (format, comment, obj_info, element NAME
-// COUNT, property TYPE NAME, property list TYPE TYPE NAME, end_header); empty when it is.
-// assimp's reader loops for ever on some malformed headers.
+// Why assimp cannot be given this PLY header; empty when it can. Lines assimp does not know it
+// skips, as every reader does (Blender 2.47 wrote one without "comment"), and so are they
+// here; but an element line must give its count (the check of the records against the file
+// reads it), a property line types of the format's list (a binary body of another type makes
+// assimp abort), and no line a control character.
 std::string plyHeaderProblem(const std::string& text) {
   std::istringstream lines(text);
   std::string line;
@@ -100,19 +102,16 @@ std::string plyHeaderProblem(const std::string& text) {
     std::istringstream words(line);
     std::string word, a, b, c, d, extra;
     words >> word;
-    bool ok = false;
+    bool ok = true;
     if (word == "end_header") return words >> extra ? "line " + std::to_string(number) : "";
-    if (word == "comment" || word == "obj_info" || word == "format") {
-      ok = true;
-    } else if (word == "element") {
+    if (word == "element") {
       long long count = -1;
-      ok = (words >> a >> count) && count >= 0 && !(words >> extra);
+      ok = (words >> a >> count) && count >= 0;
     } else if (word == "property") {
       ok = (words >> a >> b) &&
-           (a == "list" ? (words >> c >> d) && plyType(b) && plyType(c) && !(words >> extra)
-                        : plyType(a) && !(words >> extra));
+           (a == "list" ? (words >> c >> d) && plyType(b) && plyType(c) : plyType(a));
     }
-    if (!ok) return "line " + std::to_string(number) + " is not a PLY header line";
+    if (!ok) return "line " + std::to_string(number) + " is not a PLY " + word + " line";
   }
   return "no end_header";
 }

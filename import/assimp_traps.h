@@ -20,8 +20,10 @@ std::string colladaTrap(const uint8_t* data, size_t size);
 // Why assimp cannot be given a file that starts with `head` and is `fileSize` bytes long;
 // empty when it can. A PLY or OFF header that claims more records than the file's bytes can
 // hold makes assimp make room for all of them and read on for minutes; a PLY header with no
-// end_header makes it read for ever; a binary glTF whose first chunk is longer than the file
-// makes it make room for gigabytes.
+// end_header, or a control character in a header line, makes it read for ever, and a property
+// of a type outside the format's list makes it abort on a binary body; a binary glTF whose
+// first chunk is longer than the file makes it make room for gigabytes. Header lines assimp
+// merely skips (any it does not know) are no reason.
 std::string headerTrap(const uint8_t* head, size_t headSize, int64_t fileSize);
 
 // True when `head` starts an OFF file (OFF, COFF, NOFF, STOFF).

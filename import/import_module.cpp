@@ -9,8 +9,9 @@ __attribute__((visibility("default"))) int texcoordImportAbi() {
 
 __attribute__((visibility("default"))) void texcoordImportModel(const char* path,
                                                                 const ImportOptions* options,
+                                                                const ImportControl* control,
                                                                 ImportResult* result) {
-  *result = importModel(path, *options);
+  *result = importModel(path, *options, control ? *control : ImportControl{});
 }
 
 }  // extern "C"

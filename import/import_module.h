@@ -8,13 +8,14 @@
 inline constexpr const char* kImportModuleFile = "texcoord-import.so";
 
 // Raised whenever ImportResult or ImportOptions change shape, so an old module is refused.
-inline constexpr int kImportModuleAbi = 3;
+inline constexpr int kImportModuleAbi = 4;
 
 // The module's entry points, by name.
 inline constexpr const char* kImportAbiSymbol = "texcoordImportAbi";
 inline constexpr const char* kImportModelSymbol = "texcoordImportModel";
 
 using ImportAbiFunction = int (*)();
-// Imports the model at `path` into `result` as `options` say.
+// Imports the model at `path` into `result` as `options` say, followed and stopped through
+// `control` (null: neither).
 using ImportModelFunction = void (*)(const char* path, const ImportOptions* options,
-                                     ImportResult* result);
+                                     const ImportControl* control, ImportResult* result);

@@ -1,6 +1,7 @@
 #include "import/model_import.h"
 
 #include <algorithm>
+#include <assimp/ProgressHandler.hpp>
 #include <filesystem>
 #include <span>
 
@@ -25,8 +26,27 @@ struct ReaderRelease {
 };
 using Reader = std::unique_ptr<Assimp::Importer, ReaderRelease>;
 
-Reader newReader(const ImportOptions& options) {
-  return Reader(new Assimp::Importer, ReaderRelease{!options.leaveReaderToExit});
+// The share of an import that is assimp's read; the rest is the scene's arrays and images.
+constexpr float kReadShare = 0.9f;
+
+// assimp's progress (its read, then its post-processing steps) as a fraction of the import.
+class ReadProgress : public Assimp::ProgressHandler {
+ public:
+  explicit ReadProgress(ImportProgress progress) : progress_(std::move(progress)) {}
+  bool Update(float fraction) override {
+    if (fraction >= 0.0f) progress_(std::min(fraction, 1.0f) * kReadShare);
+    return true;
+  }
+
+ private:
+  ImportProgress progress_;
+};
+
+Reader newReader(const ImportOptions& options, const ImportProgress& progress) {
+  Reader reader(new Assimp::Importer, ReaderRelease{!options.leaveReaderToExit});
+  // The importer owns its progress handler.
+  if (progress) reader->SetProgressHandler(new ReadProgress(progress));
+  return reader;
 }
 
 // `image` made to fit the longest texture side, with a warning when it had to be scaled down
@@ -73,7 +93,9 @@ void makeSlotImages(const aiScene& scene, const Plan& plan, const std::string& m
 }
 
 ImportResult convert(const aiScene* scene, const std::string& model, const std::string& folder,
-                     ImportOptions options, const SceneAllocator& allocate, ImportResult out) {
+                     ImportOptions options, const SceneAllocator& allocate,
+                     const ImportProgress& progress, ImportResult out) {
+  if (progress) progress(kReadShare);
   if (options.upFromFile) options.up = upAxisOfFile(*scene);
   const int parts = partsForScene(*scene);
   Plan plan = planScene(*scene, options, out.warnings, parts);
@@ -98,6 +120,7 @@ ImportResult convert(const aiScene* scene, const std::string& model, const std::
     out.error = model + ": out of memory for " + std::to_string(vertices) + " vertices";
     return out;
   }
+  if (progress) progress((1.0f + kReadShare) / 2);
   makeSlotImages(*scene, plan, model, folder, out);
   out.ok = true;
   return out;
@@ -146,7 +169,7 @@ void nameWarnings(const std::string& model, std::vector<std::string>& warnings) 
 }  // namespace
 
 ImportResult importModelHere(const std::string& path, const ImportOptions& options,
-                             const SceneAllocator& allocate) {
+                             const SceneAllocator& allocate, const ImportProgress& progress) {
   ImportResult out;
   const int64_t length = platform::fileLength(path);
   if (length < 0) {
@@ -158,7 +181,7 @@ ImportResult importModelHere(const std::string& path, const ImportOptions& optio
     out.error = path + ": " + trap;
     return out;
   }
-  Reader importer = newReader(options);
+  Reader importer = newReader(options, progress);
   std::string why;
   const aiScene* scene = readWithAssimp(*importer, path, options.points, out.warnings, why);
   nameWarnings(path, out.warnings);
@@ -167,12 +190,13 @@ ImportResult importModelHere(const std::string& path, const ImportOptions& optio
     return out;
   }
   const std::string folder = std::filesystem::path(path).parent_path().string();
-  return convert(scene, path, folder.empty() ? "." : folder, options, allocate, std::move(out));
+  return convert(scene, path, folder.empty() ? "." : folder, options, allocate, progress,
+                 std::move(out));
 }
 
 ImportResult importModelFromMemoryHere(const uint8_t* data, size_t size, const std::string& name,
-                                       const ImportOptions& options,
-                                       const SceneAllocator& allocate) {
+                                       const ImportOptions& options, const SceneAllocator& allocate,
+                                       const ImportProgress& progress) {
   ImportResult out;
   const std::string trap = modelTrap(name, data, size, static_cast<int64_t>(size),
                                      [&] { return std::span<const uint8_t>(data, size); });
@@ -180,7 +204,7 @@ ImportResult importModelFromMemoryHere(const uint8_t* data, size_t size, const s
     out.error = name + ": " + trap;
     return out;
   }
-  Reader importer = newReader(options);
+  Reader importer = newReader(options, progress);
   std::string why;
   const aiScene* scene =
       readWithAssimp(*importer, data, size, name, options.points, out.warnings, why);
@@ -189,7 +213,7 @@ ImportResult importModelFromMemoryHere(const uint8_t* data, size_t size, const s
     out.error = name + ": " + why;
     return out;
   }
-  return convert(scene, name, "", options, allocate, std::move(out));
+  return convert(scene, name, "", options, allocate, progress, std::move(out));
 }
 
 std::string modelFileProblem(int64_t length) {

@@ -11,9 +11,12 @@
 
 #include "import/placement.h"
 #include "import/slots.h"
+#include "platform/child_process.h"
 #include "scene/geometry.h"
 #include "scene/tga.h"
 
+// Every field but the last two reaches the helper program on its command line
+// (appendHelperOptions in import/import_helper.cpp): a new one goes there too.
 struct ImportOptions {
   UpAxis up = UpAxis::kPosY;
   // Which way is up is the file's own where it says (FBX's UpAxis, Blender's Z), else +Y;
@@ -56,31 +59,63 @@ struct ImportResult {
   SceneGeometry geometry;
   std::vector<SlotImage> images;      // one per slot in use, by slot
   std::vector<std::string> warnings;  // one line each, naming the file
+  bool stopped = false;               // ended by ImportControl::cancel
 };
 
-// Reads the model at `path` with the images it names beside it (or inside it), in a child
-// process of its own under limits of memory and time: a fault in assimp ends the child, and
-// the result says how ("FILE: the importer crashed (signal 11, Segmentation fault)"). One
-// import at a time.
-ImportResult importModel(const std::string& path, const ImportOptions& options);
+// Ends a running import at once when cancelled from any thread (platform/child_process.h).
+using ImportCancel = platform::ChildCancel;
+
+// How a caller follows and stops an import that runs on a thread of its own:
+//
+//   ImportCancel cancel;                        // outlives the import
+//   ImportControl control;
+//   control.progress = [&](float f) { shown.store(f); };  // on the importing thread
+//   control.cancel = &cancel;
+//   std::thread worker([&] { result = importModel(path, {}, control); });
+//   ...  cancel.cancel();  // from the frame thread: the helper is killed, importModel returns
+//   worker.join();         // at once with stopped set
+struct ImportControl {
+  // Called on the importing thread, each time the helper says how far it is: the fraction
+  // done, 0 to 1, rising (assimp's progress handler up to 0.9, then the scene's arrays). May
+  // be empty.
+  std::function<void(float fraction)> progress;
+  // Raised from any thread, it ends the import at once: the helper is killed and the result
+  // is "FILE: the import was stopped", with `stopped` set. May be null.
+  const ImportCancel* cancel = nullptr;
+};
+
+// The helper program that imports, in the program folder beside the viewer.
+inline constexpr const char* kImportHelperProgram = "texcoord-import-helper";
+
+// Reads the model at `path` with the images it names beside it (or inside it), in a helper
+// program executed afresh for it (kImportHelperProgram), under limits of memory and time of
+// its own: a fault in assimp ends the helper, and the result says how ("FILE: the importer
+// crashed (signal 11, Segmentation fault)"). Imports may run on several threads at once.
+ImportResult importModel(const std::string& path, const ImportOptions& options,
+                         const ImportControl& control = {});
 
 // Reads a model held in memory, the same way; `name` gives the format by its extension
 // ("x.glb") and names the input in messages. Files the model refers to are not read: their
 // images count as missing.
 ImportResult importModelFromMemory(const uint8_t* data, size_t size, const std::string& name,
-                                   const ImportOptions& options);
+                                   const ImportOptions& options, const ImportControl& control = {});
 
 // Makes the zeroed arrays of a scene of N vertices (an empty scene when it cannot).
 using SceneAllocator = std::function<SceneGeometry(int32_t vertexCount)>;
 
-// The two imports above in this process, with the arrays from `allocate`: what the child runs,
-// and what the fuzz target calls so that the sanitizers see assimp's faults. One at a time:
-// assimp's logger, which the warnings come from, is one per process.
+// The fraction of an import done, 0 to 1, as the import in this process goes.
+using ImportProgress = std::function<void(float fraction)>;
+
+// The two imports above in this process, with the arrays from `allocate`: what the helper
+// runs, and what the fuzz target calls so that the sanitizers see assimp's faults. One at a
+// time: assimp's logger, which the warnings come from, is one per process.
 ImportResult importModelHere(const std::string& path, const ImportOptions& options,
-                             const SceneAllocator& allocate = allocateScene);
+                             const SceneAllocator& allocate = allocateScene,
+                             const ImportProgress& progress = {});
 ImportResult importModelFromMemoryHere(const uint8_t* data, size_t size, const std::string& name,
                                        const ImportOptions& options,
-                                       const SceneAllocator& allocate = allocateScene);
+                                       const SceneAllocator& allocate = allocateScene,
+                                       const ImportProgress& progress = {});
 
 // Why a model file whose length reads `length` (below 0) cannot be imported.
 std::string modelFileProblem(int64_t length);

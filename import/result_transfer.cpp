@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -143,12 +144,46 @@ ImportResult malformed(const std::string& name, const std::string& why) {
   return out;
 }
 
+// The kinds of message on the helper's pipe, and the report's value.
+constexpr uint32_t kMessageProgress = 0x676f7270;  // "prog"
+constexpr uint32_t kMessageReport = 0x656e6f64;    // "done"
+constexpr uint32_t kReportValue = static_cast<uint32_t>(kResultMagic >> 32);
+// More than any honest helper says: progress is sent at most a thousand times.
+constexpr size_t kMostMessageBytes = size_t{64} << 10;
+
+ImportMessage message(uint32_t kind, uint32_t value) {
+  ImportMessage m{};
+  std::memcpy(m.data(), &kind, 4);
+  std::memcpy(m.data() + 4, &value, 4);
+  return m;
+}
+
+void readMessage(const uint8_t* at, uint32_t& kind, uint32_t& value) {
+  std::memcpy(&kind, at, 4);
+  std::memcpy(&value, at + 4, 4);
+}
+
+// The fraction a progress record carries; -1 when it is not one from 0 to 1.
+float progressValue(uint32_t value) {
+  float f = 0;
+  std::memcpy(&f, &value, sizeof f);
+  return f >= 0.0f && f <= 1.0f ? f : -1.0f;
+}
+
+// A result's fields and positions are stored whole, and they are more than a sixth of the
+// file (positions 12 of a vertex's 60 bytes, less its page padding): a longer file has holes.
+constexpr uint64_t kMostLengthPerStoredByte = 8;
+
+std::string storedProblem(uint64_t size, uint64_t stored) {
+  return std::to_string(size) + " bytes, " + std::to_string(stored) + " of them stored";
+}
+
 // The arrays at the places `at` gives in the mapped file; an empty scene when one cannot be
 // mapped.
 SceneGeometry mapArrays(const platform::SharedFile& file, int32_t n, const SharedSceneLayout& at,
-                        bool writable) {
+                        platform::Mapping use) {
   void* p[kSceneArrays] = {};
-  for (int a = 0; a < kSceneArrays; ++a) p[a] = file.map(at.offset[a], at.bytes[a], writable);
+  for (int a = 0; a < kSceneArrays; ++a) p[a] = file.map(at.offset[a], at.bytes[a], use);
   return adoptSceneArrays(p, n, platform::unmapShared);
 }
 
@@ -185,7 +220,7 @@ SceneGeometry mapSceneArrays(platform::SharedFile& file, int32_t vertexCount) {
   if (vertexCount <= 0) return SceneGeometry{};
   const SharedSceneLayout at = sharedSceneLayout(vertexCount, platform::pageBytes());
   if (!platform::widenChildAddressSpace(at.end) || !file.resize(at.end)) return SceneGeometry{};
-  return mapArrays(file, vertexCount, at, true);
+  return mapArrays(file, vertexCount, at, platform::Mapping::kWrite);
 }
 
 std::vector<uint8_t> encodeResultFields(const ImportResult& result) {
@@ -285,21 +320,97 @@ std::vector<uint8_t> encodeSharedResult(const ImportResult& result, size_t pageB
   return out;
 }
 
-ImportResult readSharedResult(const platform::SharedFile& file, const std::string& name) {
+ImportMessage progressMessage(float fraction) {
+  fraction = fraction >= 0.0f ? (fraction <= 1.0f ? fraction : 1.0f) : 0.0f;
+  uint32_t value = 0;
+  std::memcpy(&value, &fraction, sizeof value);
+  return message(kMessageProgress, value);
+}
+
+ImportMessage reportMessage() {
+  return message(kMessageReport, kReportValue);
+}
+
+platform::ChildHeard ImportMessages::take(const uint8_t* bytes, size_t size) {
+  if (heard_ != platform::ChildHeard::kGoOn) return heard_;
+  if (size > kMostMessageBytes - bytes_.size()) return heard_ = platform::ChildHeard::kGarbled;
+  bytes_.insert(bytes_.end(), bytes, bytes + size);
+  for (; read_ + kImportMessageBytes <= bytes_.size(); read_ += kImportMessageBytes) {
+    uint32_t kind = 0, value = 0;
+    readMessage(bytes_.data() + read_, kind, value);
+    if (kind == kMessageProgress && progressValue(value) >= 0.0f) {
+      progress_ = progressValue(value);
+    } else if (kind == kMessageReport && value == kReportValue) {
+      read_ += kImportMessageBytes;
+      // Nothing may follow the report; what arrives after it is checked with the rest.
+      return heard_ = platform::ChildHeard::kReported;
+    } else {
+      return heard_ = platform::ChildHeard::kGarbled;
+    }
+  }
+  return heard_;
+}
+
+std::string messagesProblem(const uint8_t* messages, size_t size) {
+  if (size == 0) return "no report";
+  if (size % kImportMessageBytes != 0 || size > kMostMessageBytes)
+    return "messages of " + std::to_string(size) + " bytes";
+  for (size_t at = 0; at < size; at += kImportMessageBytes) {
+    uint32_t kind = 0, value = 0;
+    readMessage(messages + at, kind, value);
+    const bool last = at + kImportMessageBytes == size;
+    if (kind == kMessageReport && value == kReportValue && last) return {};
+    if (kind != kMessageProgress || progressValue(value) < 0.0f)
+      return "a message of no known form";
+  }
+  return "no report";
+}
+
+ImportResult readSharedResult(platform::SharedFile& file, const std::vector<uint8_t>& messages,
+                              const std::string& name) {
+  std::string why;
+  if (!file.seal(why)) return malformed(name, "cannot be sealed: " + why);
   const int64_t size = file.size();
-  if (size < static_cast<int64_t>(sizeof(SharedResultHeader))) return malformed(name, "no header");
-  const size_t bytes = static_cast<size_t>(size);
-  void* view = file.map(0, bytes, false);
-  if (!view) return malformed(name, "a file that cannot be mapped");
-  ImportResult out = readResultBytes(
-      static_cast<const uint8_t*>(view), bytes, platform::pageBytes(), name,
-      [&](int32_t n, const SharedSceneLayout& at) { return mapArrays(file, n, at, true); });
-  platform::unmapShared(view, bytes);
+  const int64_t stored = file.storedBytes();
+  if (size < static_cast<int64_t>(sizeof(SharedResultHeader)) || stored < 0)
+    return malformed(name, "no header");
+  // What readResultBytes asks of the bytes stored bounds the length the file may have, before
+  // a sparse length is mapped at all.
+  if (static_cast<uint64_t>(size) / kMostLengthPerStoredByte > static_cast<uint64_t>(stored) ||
+      static_cast<uint64_t>(size) > std::numeric_limits<size_t>::max())
+    return malformed(name,
+                     storedProblem(static_cast<uint64_t>(size), static_cast<uint64_t>(stored)));
+  const auto bytes = static_cast<size_t>(size);
+  // A copy on write: sealed, the file takes no writes, and the scene's arrays may be changed.
+  auto* mapping = static_cast<uint8_t*>(file.map(0, bytes, platform::Mapping::kCopy));
+  if (!mapping) return malformed(name, "a file that cannot be mapped");
+  ResultWitness witness;
+  witness.storedBytes = static_cast<uint64_t>(stored);
+  witness.messages = messages.data();
+  witness.messageBytes = messages.size();
+  uint64_t arraysEnd = 0;  // the arrays' pages are theirs once adopted, the rest is unmapped
+  ImportResult out = readResultBytes(mapping, bytes, platform::pageBytes(), witness, name,
+                                     [&](int32_t n, const SharedSceneLayout& at) {
+                                       void* p[kSceneArrays];
+                                       for (int a = 0; a < kSceneArrays; ++a)
+                                         p[a] = mapping + at.offset[a];
+                                       arraysEnd = at.end;
+                                       return adoptSceneArrays(p, n, platform::unmapShared);
+                                     });
+  if (arraysEnd == 0) {
+    platform::unmapShared(mapping, bytes);
+  } else {
+    platform::unmapShared(mapping, platform::pageBytes());  // the header's page
+    if (bytes > arraysEnd) platform::unmapShared(mapping + arraysEnd, bytes - arraysEnd);
+  }
   return out;
 }
 
 ImportResult readResultBytes(const uint8_t* file, size_t size, size_t pageBytes,
-                             const std::string& name, const ResultArrays& arrays) {
+                             const ResultWitness& witness, const std::string& name,
+                             const ResultArrays& arrays) {
+  const std::string said = messagesProblem(witness.messages, witness.messageBytes);
+  if (!said.empty()) return malformed(name, said);
   SharedResultHeader header;
   if (size < sizeof header) return malformed(name, "no header");
   std::memcpy(&header, file, sizeof header);
@@ -310,9 +421,13 @@ ImportResult readResultBytes(const uint8_t* file, size_t size, size_t pageBytes,
     return malformed(
         name, std::to_string(n) + " vertices of which " + std::to_string(points) + " points");
   const SharedSceneLayout at = sharedSceneLayout(n, pageBytes);
-  if (header.fieldsOffset < at.end || header.fieldsOffset > size ||
-      header.fieldsBytes > size - header.fieldsOffset)
+  // The file ends with its fields: its length is no claim of the header's.
+  if (header.fieldsOffset != at.end || header.fieldsOffset > size ||
+      header.fieldsBytes != size - header.fieldsOffset)
     return malformed(name, "fields outside the file");
+  // Fields and positions are written whole: a file holding fewer bytes has holes in them.
+  if (witness.storedBytes < header.fieldsBytes + at.bytes[0])
+    return malformed(name, storedProblem(size, witness.storedBytes));
   ImportResult out;
   const std::string problem =
       decodeResultFields(file + header.fieldsOffset, header.fieldsBytes, out);

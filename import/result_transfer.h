@@ -1,9 +1,12 @@
-// How an import's result crosses from the child that made it to the parent, through one
-// shared file and without a copy of the arrays: a header, the scene's six arrays each from a
-// page boundary, then the rest (outcome, error, warnings, slot images) as length-prefixed
-// fields. The parent checks every count and length before it trusts any of it.
+// How an import's result crosses from the helper that made it to the parent, without a copy of
+// the arrays: one shared file (a header, the scene's six arrays each from a page boundary,
+// then the rest -- outcome, error, warnings, slot images -- as length-prefixed fields) and the
+// messages on the helper's pipe (progress, then the report that the file is whole). The parent
+// seals the file before it reads a byte of it, and checks every count and length against the
+// bytes really there before it allocates or trusts anything.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -30,12 +33,51 @@ SharedSceneLayout sharedSceneLayout(int32_t vertexCount, size_t pageBytes);
 SceneGeometry mapSceneArrays(platform::SharedFile& file, int32_t vertexCount);
 
 // The child's side: everything but the arrays, and the header last; false when it cannot.
+// The arrays' mappings must be dropped before the report is sent: a file still mapped for
+// writing cannot be sealed, and the parent then waits for the child's end.
 bool writeSharedResult(platform::SharedFile& file, const ImportResult& result);
 
-// The parent's side: the result the child left in `file`; not ok, with "NAME: the importer
-// gave a malformed result (why)", when the bytes do not hold one. Reads the file through
-// readResultBytes, its arrays mapped where the layout puts them.
-ImportResult readSharedResult(const platform::SharedFile& file, const std::string& name);
+// The messages on the helper's pipe: records of kImportMessageBytes.
+inline constexpr size_t kImportMessageBytes = 8;
+using ImportMessage = std::array<uint8_t, kImportMessageBytes>;
+// The fraction of the import done, 0 to 1.
+ImportMessage progressMessage(float fraction);
+// The shared file is whole: the last message.
+ImportMessage reportMessage();
+
+// The parent's reading of the messages as they arrive, a chunk at a time.
+class ImportMessages {
+ public:
+  platform::ChildHeard take(const uint8_t* bytes, size_t size);
+  float progress() const { return progress_; }
+  // Every byte heard, for readResultBytes.
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  size_t read_ = 0;  // bytes of whole records taken
+  float progress_ = 0.0f;
+  platform::ChildHeard heard_ = platform::ChildHeard::kGoOn;
+};
+
+// Why `messages` are not what a helper that finished says (progress records, then exactly one
+// report, last); empty when they are.
+std::string messagesProblem(const uint8_t* messages, size_t size);
+
+// The parent's side: seals `file` (no process can change it from then on), maps it and reads
+// it through readResultBytes, its arrays taken over without a copy; `messages` are all the
+// helper said. Not ok, with "NAME: the importer gave a malformed result (why)", when they do
+// not hold one.
+ImportResult readSharedResult(platform::SharedFile& file, const std::vector<uint8_t>& messages,
+                              const std::string& name);
+
+// What the parent knows of a result besides the file's bytes: the bytes the file really holds
+// (a sparse file holds fewer than its length) and all the helper said on its pipe.
+struct ResultWitness {
+  uint64_t storedBytes = 0;
+  const uint8_t* messages = nullptr;
+  size_t messageBytes = 0;
+};
 
 // The arrays of a scene of N vertices at the places `layout` gives; an empty scene when they
 // cannot be had.
@@ -43,11 +85,13 @@ using ResultArrays =
     std::function<SceneGeometry(int32_t vertexCount, const SharedSceneLayout& layout)>;
 
 // The parent's reading of a result from the `size` bytes of the shared file at `file`, laid out
-// in pages of `pageBytes`: the header, the fields, then the arrays from `arrays` and their batch
-// table, every count and length checked against the bytes there are. A pure function of the
-// bytes but for `arrays`; what it allocates is bounded by `size`.
+// in pages of `pageBytes`: the helper's messages, the header, the fields, then the arrays from
+// `arrays` and their batch table, every count and length checked against the bytes there are
+// (and those `witness` says are stored). A pure function of the bytes but for `arrays`; what it
+// allocates is bounded by `size`; `arrays` is asked only for arrays that lie inside the file.
 ImportResult readResultBytes(const uint8_t* file, size_t size, size_t pageBytes,
-                             const std::string& name, const ResultArrays& arrays);
+                             const ResultWitness& witness, const std::string& name,
+                             const ResultArrays& arrays);
 
 // A scene of N vertices whose six arrays are at `at` (vertices, normals, colours, texture
 // coordinates, texture slots, batches), each handed to `release` with the array; empty when

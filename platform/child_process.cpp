@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -12,16 +14,20 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <thread>
-#include <vector>
+
+#include "platform/environment.h"
+
+extern char** environ;
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TEXCOORD_ASAN 1
@@ -35,15 +41,22 @@ namespace platform {
 
 namespace {
 
-// The status of a child whose body threw.
-constexpr int kChildThrew = 121;
+// The limits travel to the child in its environment: "PARENT CPU-SECONDS ADDRESS-SPACE".
+constexpr const char* kLimitsVariable = "TEXCOORD_CHILD_LIMITS";
 
-// Signals a fault raises: the kernel ends the child on them, whatever handler the parent had.
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
-                                 SIGABRT, SIGTRAP, SIGSYS, SIGXCPU};
+// Descriptors handed to a child are first copied this high, above every number they go to.
+constexpr int kFirstHandedCopy = 64;
 
-// The address space mapped now, in bytes; 0 when it cannot be read. No allocation: it runs
-// in a child forked from a process with threads.
+// The most a child's messages are read at once.
+constexpr size_t kMessageChunk = 4096;
+
+int64_t nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The address space mapped now, in bytes; 0 when it cannot be read.
 uint64_t mappedBytes() {
   const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
@@ -116,103 +129,29 @@ void preferHugeHeapPages(uint64_t bound) {
   _exit(kChildOutOfMemory);
 }
 
-// Closes every descriptor above stderr but those in `keep` (-1 entries are none).
-void closeInherited(std::array<int, 2> keep) {
-  std::sort(keep.begin(), keep.end());
-  unsigned from = 3;
-  for (const int fd : keep) {
-    if (fd < static_cast<int>(from)) continue;
-    if (fd > static_cast<int>(from)) close_range(from, static_cast<unsigned>(fd) - 1, 0);
-    from = static_cast<unsigned>(fd) + 1;
+// Dropped children still running, each waited for by a thread of its own.
+struct Reapers {
+  std::mutex lock;
+  std::condition_variable none;
+  int running = 0;
+};
+Reapers& reapers() {
+  static Reapers* r = new Reapers;  // left to the process's end: a reaper may outlive main
+  return *r;
+}
+
+void reapInBackground(pid_t pid) {
+  Reapers& r = reapers();
+  {
+    std::lock_guard<std::mutex> hold(r.lock);
+    ++r.running;
   }
-  close_range(from, ~0U, 0);
-}
-
-// Everything the child does before its body: its own signals, no terminal, its limits.
-void enterChild(const ChildLimits& limits, pid_t parent, std::array<int, 2> keep) {
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != parent) _exit(kChildThrew);
-  for (int signal : kFaultSignals) std::signal(signal, SIG_DFL);
-  sigset_t all;
-  sigfillset(&all);
-  sigprocmask(SIG_UNBLOCK, &all, nullptr);
-  const int null = open("/dev/null", O_RDWR);
-  for (int fd = 0; fd < 3 && null >= 0; ++fd) dup2(null, fd);
-  if (null > 2) close(null);
-  closeInherited(keep);
-  setLimit(RLIMIT_CORE, 0, 0);
-  if (limits.cpuSeconds > 0)
-    setLimit(RLIMIT_CPU, static_cast<rlim_t>(limits.cpuSeconds),
-             static_cast<rlim_t>(limits.cpuSeconds) + 1);
-  capAddressSpace(limits.addressSpaceBytes);
-  preferHugeHeapPages(limits.addressSpaceBytes);
-  std::set_new_handler(outOfMemory);
-}
-
-// How a wait for a child ended.
-enum class Wait { kReported, kEnded, kTimedOut };
-
-// True once the child has ended (it stays to be reaped).
-bool hasEnded(pid_t pid) {
-  siginfo_t info{};
-  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == pid;
-}
-
-// True once the child has said on `reported` that its result is whole.
-bool hasReported(int reported) {
-  if (reported < 0) return false;
-  pollfd ready{reported, POLLIN, 0};
-  char byte = 0;
-  return poll(&ready, 1, 0) > 0 && read(reported, &byte, 1) == 1;
-}
-
-// Waits until the child reports its result on `reported`, ends, or passes the wall-clock
-// limit (0: none).
-Wait waitForChild(pid_t pid, int reported, int wallSeconds) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(wallSeconds);
-  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  Wait how = Wait::kTimedOut;
-  while (wallSeconds <= 0 || Clock::now() < deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    pollfd ready[2] = {{reported, POLLIN, 0}, {pidfd, POLLIN, 0}};
-    const int timeout =
-        pidfd < 0 ? 10 : (wallSeconds <= 0 ? -1 : static_cast<int>(std::max<int64_t>(left, 0)) + 1);
-    if (poll(ready, 2, timeout) < 0 && errno != EINTR)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    // A result is taken before an end: a child that reported and then ended has done both.
-    if (hasReported(reported)) {
-      how = Wait::kReported;
-      break;
+  std::thread([pid, &r] {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    if (hasEnded(pid)) {
-      how = Wait::kEnded;
-      break;
-    }
-  }
-  if (pidfd >= 0) close(pidfd);
-  return how;
-}
-
-// Children that reported their result and are still ending: a large one takes tens of
-// milliseconds to give its memory back, which the caller need not wait for.
-std::vector<pid_t>& endingChildren() {
-  static std::vector<pid_t> pids;
-  return pids;
-}
-
-void reapEnded(bool wait) {
-  std::vector<pid_t>& pids = endingChildren();
-  for (auto it = pids.begin(); it != pids.end();) {
-    int status = 0;
-    pid_t got;
-    do {
-      got = waitpid(*it, &status, wait ? 0 : WNOHANG);
-    } while (got < 0 && errno == EINTR);
-    it = got == 0 ? it + 1 : pids.erase(it);
-  }
+    std::lock_guard<std::mutex> hold(r.lock);
+    if (--r.running == 0) r.none.notify_all();
+  }).detach();
 }
 
 std::string describeSignal(int signal, const rusage& usage, const ChildLimits& limits) {
@@ -235,60 +174,239 @@ std::string describeExit(int status, const ChildLimits& limits) {
   return "ended without a result (exit status " + std::to_string(status) + ")";
 }
 
+// The environment the child starts with: ours, with its limits in place of any we had.
+std::vector<std::string> childEnvironment(const ChildLimits& limits) {
+  std::vector<std::string> env;
+  const std::string prefix = std::string(kLimitsVariable) + "=";
+  for (char** e = environ; e && *e; ++e)
+    if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) env.emplace_back(*e);
+  env.push_back(prefix + std::to_string(getpid()) + " " + std::to_string(limits.cpuSeconds) + " " +
+                std::to_string(limits.addressSpaceBytes));
+  return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> p;
+  for (std::string& s : strings) p.push_back(s.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+// The file actions and attributes of a spawn, released with the object.
+struct SpawnSetup {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+};
+
+// Reads what the pipe holds now into `listen`; false at its end (or on an error).
+bool drain(int fd, const ChildListener& listen, ChildHeard& heard) {
+  uint8_t chunk[kMessageChunk];
+  for (;;) {
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) return true;
+    if (got <= 0) return false;
+    heard = listen(chunk, static_cast<size_t>(got));
+    if (heard != ChildHeard::kGoOn) return true;
+  }
+}
+
 }  // namespace
 
-ChildEnd runInChild(const ChildLimits& limits, const std::function<int()>& body,
-                    const SharedFile* shared) {
+ChildCancel::ChildCancel() : fd_(aboveStandardDescriptors(eventfd(0, EFD_CLOEXEC))) {}
+
+ChildCancel::~ChildCancel() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void ChildCancel::cancel() {
+  cancelled_.store(true);
+  const uint64_t one = 1;
+  if (fd_ >= 0 && ::write(fd_, &one, sizeof one) < 0) {
+    // The flag alone still ends the wait at its next look.
+  }
+}
+
+Child::~Child() {
+  if (messages_ >= 0) close(messages_);
+  if (pidfd_ >= 0) close(pidfd_);
+  if (pid_ > 0) reapInBackground(pid_);
+}
+
+bool Child::start(const std::string& program, const std::vector<std::string>& args,
+                  const std::vector<ChildDescriptor>& handed, const ChildLimits& limits,
+                  std::string& problem) {
+  int pipeEnds[2] = {-1, -1};
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    problem = std::string("could not be started: ") + std::strerror(errno);
+    return false;
+  }
+  // Copied high first, so that no descriptor handed over lands on another before it is used,
+  // whatever numbers ours have (0 to 2 among them, when those were closed).
+  std::vector<int> copies;
+  std::vector<ChildDescriptor> moves = handed;
+  moves.push_back({pipeEnds[1], kChildMessages});
+  SpawnSetup setup;
+  int highest = kChildMessages;
+  for (const ChildDescriptor& d : moves) {
+    const int copy = fcntl(d.fd, F_DUPFD_CLOEXEC, kFirstHandedCopy);
+    copies.push_back(copy);
+    posix_spawn_file_actions_adddup2(&setup.actions, copy, d.as);
+    highest = std::max(highest, d.as);
+  }
+  posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(&setup.actions, highest + 1);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&setup.attributes, &all);
+  posix_spawnattr_setsigmask(&setup.attributes, &none);
+  posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::string> env = childEnvironment(limits);
+  std::vector<char*> argp = pointers(argv), envp = pointers(env);
+  pid_t pid = -1;
+  const bool copied = std::find(copies.begin(), copies.end(), -1) == copies.end();
+  const int failed = copied ? posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes,
+                                          argp.data(), envp.data())
+                            : errno;
+  for (int copy : copies)
+    if (copy >= 0) close(copy);
+  close(pipeEnds[1]);
+  if (failed != 0) {
+    close(pipeEnds[0]);
+    problem = program + " could not be started: " + std::strerror(failed);
+    return false;
+  }
+  pid_ = pid;
+  messages_ = aboveStandardDescriptors(pipeEnds[0]);
+  fcntl(messages_, F_SETFL, O_NONBLOCK);
+  pidfd_ = aboveStandardDescriptors(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+  limits_ = limits;
+  deadlineMs_ = limits.wallSeconds > 0 ? nowMs() + int64_t{limits.wallSeconds} * 1000 : 0;
+  return true;
+}
+
+ChildEnd Child::reap(bool kill, const std::string& why) {
   ChildEnd end;
-  reapEnded(false);
-  // The child writes a byte here once its result is whole; without the pipe, its end says so.
-  int report[2] = {-1, -1};
-  if (pipe2(report, O_CLOEXEC) != 0) report[0] = report[1] = -1;
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid < 0) {
-    end.failure = std::string("could not be started: ") + std::strerror(errno);
-    if (report[0] >= 0) close(report[0]), close(report[1]);
-    return end;
-  }
-  if (pid == 0) {
-    enterChild(limits, parent, {shared ? shared->descriptor() : -1, report[1]});
-    int status = kChildThrew;
-    try {
-      status = body();
-    } catch (...) {
-    }
-    if (status == kChildDone && report[1] >= 0 && write(report[1], "", 1) != 1)
-      status = kChildThrew;
-    _exit(status);
-  }
-  if (report[1] >= 0) close(report[1]);
-  const Wait how = waitForChild(pid, report[0], limits.wallSeconds);
-  if (report[0] >= 0) close(report[0]);
-  if (how == Wait::kReported) {
-    endingChildren().push_back(pid);
-    end.done = true;
-    return end;
-  }
-  const bool ended = how == Wait::kEnded;
-  if (!ended) kill(pid, SIGKILL);
+  if (pid_ <= 0) return end;
+  if (kill) ::kill(pid_, SIGKILL);
   int status = 0;
   rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  while (wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
   }
-  if (!ended)
-    end.failure = "did not finish within " + std::to_string(limits.wallSeconds) + " s";
+  pid_ = -1;
+  if (!why.empty())
+    end.failure = why;
   else if (WIFSIGNALED(status))
-    end.failure = describeSignal(WTERMSIG(status), usage, limits);
-  else if (WIFEXITED(status) && WEXITSTATUS(status) == kChildDone)
-    end.done = true;
-  else
-    end.failure = describeExit(WIFEXITED(status) ? WEXITSTATUS(status) : -1, limits);
+    end.failure = describeSignal(WTERMSIG(status), usage, limits_);
+  else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    end.failure = describeExit(WIFEXITED(status) ? WEXITSTATUS(status) : -1, limits_);
   return end;
 }
 
-void waitForEndingChildren() {
-  reapEnded(true);
+namespace {
+
+// True once the child has ended (it stays to be reaped).
+bool hasEnded(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+}  // namespace
+
+ChildEnd Child::waitForReport(const ChildListener& listen, const ChildCancel* cancel) {
+  for (;;) {
+    if (cancel && cancel->cancelled()) {
+      ChildEnd end;
+      end.cancelled = true;
+      end.failure = "was stopped";
+      if (pid_ > 0) ::kill(pid_, SIGKILL);  // reaped in the background once it has gone
+      return end;
+    }
+    const int64_t left = deadlineMs_ ? deadlineMs_ - nowMs() : -1;
+    if (deadlineMs_ && left <= 0)
+      return reap(true, "did not finish within " + std::to_string(limits_.wallSeconds) + " s");
+    pollfd ready[3] = {{messages_, POLLIN, 0},
+                       {pidfd_, POLLIN, 0},
+                       {cancel ? cancel->descriptor() : -1, POLLIN, 0}};
+    const int wait =
+        pidfd_ < 0 || (cancel && cancel->descriptor() < 0)
+            ? 10
+            : static_cast<int>(std::min<int64_t>(left < 0 ? INT_MAX : left + 1, INT_MAX));
+    if (poll(ready, 3, wait) < 0 && errno != EINTR)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ChildHeard heard = ChildHeard::kGoOn;
+    // A report is taken before an end: a child that reported and then ended has done both.
+    if (messages_ >= 0 && !drain(messages_, listen, heard)) {
+      close(messages_);
+      messages_ = -1;
+    }
+    if (heard == ChildHeard::kReported) {
+      ChildEnd end;
+      end.reported = true;
+      return end;
+    }
+    if (heard == ChildHeard::kGarbled) return reap(true, "sent messages of no known form");
+    if (hasEnded(pid_)) {
+      ChildEnd end = reap(false, "");
+      if (end.failure.empty()) end.failure = "ended without a result (exit status 0)";
+      return end;
+    }
+  }
+}
+
+ChildEnd Child::waitForEnd(const ChildCancel* cancel) {
+  for (;;) {
+    if (pid_ <= 0 || hasEnded(pid_)) return reap(false, "");
+    if (cancel && cancel->cancelled()) {
+      ChildEnd end;
+      end.cancelled = true;
+      end.failure = "was stopped";
+      ::kill(pid_, SIGKILL);
+      return end;
+    }
+    const int64_t left = deadlineMs_ ? deadlineMs_ - nowMs() : -1;
+    if (deadlineMs_ && left <= 0)
+      return reap(true, "did not finish within " + std::to_string(limits_.wallSeconds) + " s");
+    pollfd ready[2] = {{pidfd_, POLLIN, 0}, {cancel ? cancel->descriptor() : -1, POLLIN, 0}};
+    const int wait =
+        pidfd_ < 0 || (cancel && cancel->descriptor() < 0)
+            ? 10
+            : static_cast<int>(std::min<int64_t>(left < 0 ? INT_MAX : left + 1, INT_MAX));
+    if (poll(ready, 2, wait) < 0 && errno != EINTR)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+bool enterChild() {
+  const std::string limits = environmentValue(kLimitsVariable);
+  unsetenv(kLimitsVariable);
+  char* at = nullptr;
+  const long parent = std::strtol(limits.c_str(), &at, 10);
+  const long cpu = std::strtol(at, &at, 10);
+  const unsigned long long addressSpace = std::strtoull(at, &at, 10);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (parent <= 0 || getppid() != static_cast<pid_t>(parent)) return false;
+  setLimit(RLIMIT_CORE, 0, 0);
+  if (cpu > 0) setLimit(RLIMIT_CPU, static_cast<rlim_t>(cpu), static_cast<rlim_t>(cpu) + 1);
+  capAddressSpace(addressSpace);
+  preferHugeHeapPages(addressSpace);
+  std::set_new_handler(outOfMemory);
+  return true;
 }
 
 bool widenChildAddressSpace(uint64_t bytes) {
@@ -301,8 +419,27 @@ bool widenChildAddressSpace(uint64_t bytes) {
   return setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
-SharedFile::SharedFile(const char* name) : fd_(memfd_create(name, MFD_CLOEXEC)) {
+void waitForEndingChildren() {
+  Reapers& r = reapers();
+  std::unique_lock<std::mutex> hold(r.lock);
+  r.none.wait(hold, [&] { return r.running == 0; });
+}
+
+SharedFile::SharedFile(const char* name)
+    : fd_(aboveStandardDescriptors(memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING))) {
   if (fd_ < 0) problem_ = std::strerror(errno);
+}
+
+SharedFile SharedFile::adopt(int fd) {
+  SharedFile file;
+  if (fd >= 0 && fcntl(fd, F_SETFD, FD_CLOEXEC) == 0) file.fd_ = fd;
+  if (!file.ok()) file.problem_ = "no such descriptor";
+  return file;
+}
+
+SharedFile::SharedFile(SharedFile&& other) noexcept
+    : fd_(other.fd_), problem_(std::move(other.problem_)) {
+  other.fd_ = -1;
 }
 
 SharedFile::~SharedFile() {
@@ -312,6 +449,11 @@ SharedFile::~SharedFile() {
 int64_t SharedFile::size() const {
   struct stat info {};
   return fstat(fd_, &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+}
+
+int64_t SharedFile::storedBytes() const {
+  struct stat info {};
+  return fstat(fd_, &info) == 0 ? static_cast<int64_t>(info.st_blocks) * 512 : -1;
 }
 
 bool SharedFile::resize(uint64_t bytes) {
@@ -328,11 +470,24 @@ bool SharedFile::read(uint64_t offset, void* data, size_t bytes) const {
                [this](char* p, size_t n, off_t at) { return pread(fd_, p, n, at); });
 }
 
-void* SharedFile::map(uint64_t offset, size_t bytes, bool writable) const {
+void* SharedFile::map(uint64_t offset, size_t bytes, Mapping use) const {
   if (bytes == 0 || fd_ < 0) return nullptr;
-  void* p = mmap(nullptr, bytes, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd_,
-                 static_cast<off_t>(offset));
+  const int protection = use == Mapping::kRead ? PROT_READ : PROT_READ | PROT_WRITE;
+  const int sharing = use == Mapping::kCopy ? MAP_PRIVATE : MAP_SHARED;
+  void* p = mmap(nullptr, bytes, protection, sharing, fd_, static_cast<off_t>(offset));
   return p == MAP_FAILED ? nullptr : p;
+}
+
+bool SharedFile::seal(std::string& problem) {
+  constexpr int kSeals = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
+  if (fcntl(fd_, F_ADD_SEALS, kSeals) == 0) return true;
+  const int why = errno;
+  // Sealed already by someone else: good enough only when every seal we need is on.
+  const int seals = fcntl(fd_, F_GET_SEALS);
+  constexpr int kNeeded = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW;
+  if (seals >= 0 && (seals & kNeeded) == kNeeded) return true;
+  problem = why == EBUSY ? "it is still mapped for writing" : std::strerror(why);
+  return false;
 }
 
 void unmapShared(void* data, size_t bytes) {
@@ -342,6 +497,13 @@ void unmapShared(void* data, size_t bytes) {
 size_t pageBytes() {
   const long page = sysconf(_SC_PAGESIZE);
   return page > 0 ? static_cast<size_t>(page) : 4096;
+}
+
+int aboveStandardDescriptors(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  close(fd);
+  return moved;
 }
 
 }  // namespace platform

@@ -1,58 +1,140 @@
-// Work run in a forked process of its own, so that a crash, a hang or an allocation without end
-// inside a library we cannot mend ends that process and not ours; and the shared memory the
-// child leaves its result in.
+// Work run in a freshly executed program of its own, so that a crash, a hang or an allocation
+// without end inside a library we cannot mend ends that process and not ours, and its bounds
+// count only its own memory; and the shared memory the child leaves its result in, sealed
+// before the parent reads a byte of it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
 struct ChildLimits {
-  // Address space the child may map beyond what it holds at the fork; 0: no bound. Not set
+  // Address space the child may map beyond what it holds when it starts; 0: no bound. Not set
   // under AddressSanitizer, whose shadow needs the address space.
   uint64_t addressSpaceBytes = 0;
   int cpuSeconds = 0;   // CPU time of all its threads; 0: no bound
   int wallSeconds = 0;  // the parent kills it after this long; 0: no bound
 };
 
-// The status a child's body returns once its result is written.
-inline constexpr int kChildDone = 0;
 // The status a child ends with when an allocation fails, whatever code was allocating.
 inline constexpr int kChildOutOfMemory = 120;
+// The status a child ends with when it was started by another process than the one it names.
+inline constexpr int kChildOrphaned = 122;
+
+// The descriptor a child writes its messages to (what it says to its parent, in a protocol
+// of the caller's).
+inline constexpr int kChildMessages = 3;
+
+// One of our descriptors handed to the child as descriptor `as` (above kChildMessages).
+struct ChildDescriptor {
+  int fd = -1;
+  int as = -1;
+};
+
+// Raised from any thread to end a child at once: the wait for it returns, the child is killed.
+class ChildCancel {
+ public:
+  ChildCancel();
+  ~ChildCancel();
+  ChildCancel(const ChildCancel&) = delete;
+  ChildCancel& operator=(const ChildCancel&) = delete;
+
+  void cancel();
+  bool cancelled() const { return cancelled_.load(); }
+  // Readable once cancelled; -1 when none could be made (the wait then polls the flag).
+  int descriptor() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  std::atomic<bool> cancelled_{false};
+};
+
+// What a child's messages come to so far, as its reader says.
+enum class ChildHeard {
+  kGoOn,      // nothing final yet
+  kReported,  // the child says its result is whole
+  kGarbled,   // the messages are not of the protocol: the child is ended
+};
+using ChildListener = std::function<ChildHeard(const uint8_t* bytes, size_t size)>;
 
 struct ChildEnd {
-  bool done = false;    // ended with kChildDone
+  bool reported = false;  // the child said its result is whole (it may still be ending)
+  bool cancelled = false;
   std::string failure;  // otherwise why, in words: "crashed (signal 11, Segmentation fault)"
 };
 
-class SharedFile;
+// A child program: started with posix_spawn, with /dev/null for stdin, stdout and stderr
+// whichever of ours are closed, no descriptor of ours but those handed to it, every signal at
+// its default, no signal blocked. Whoever holds it waits for it; once dropped, a child that
+// still runs is reaped by a thread of its own when it ends: none is left a zombie.
+class Child {
+ public:
+  Child() = default;
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
 
-// Runs `body` in a forked child under `limits` and waits until it has its result (body returned
-// kChildDone; the child may still be giving its memory back) or has ended. The child has /dev/null
-// for stdin, stdout and stderr and no other descriptor of the parent's (its display connection
-// among them) but `shared`'s, writes no core file, takes the default action on every fault
-// signal, dies with the parent, and ends with _exit(body's status): no exit handlers run.
-ChildEnd runInChild(const ChildLimits& limits, const std::function<int()>& body,
-                    const SharedFile* shared = nullptr);
+  // Starts `program` with `args` (after argv[0]) under `limits`, which the child takes up by
+  // calling enterChild first. False with the reason in `problem`.
+  bool start(const std::string& program, const std::vector<std::string>& args,
+             const std::vector<ChildDescriptor>& handed, const ChildLimits& limits,
+             std::string& problem);
 
-// Waits for the children that reported their result and were still ending when runInChild
-// returned; until then they count in no getrusage(RUSAGE_CHILDREN).
-void waitForEndingChildren();
+  // Hands every message byte to `listen` until it hears a report (the child may still be
+  // ending then), the child ends, the wall-clock bound passes or `cancel` is raised; in all
+  // but the first the child has ended, killed when need be, and been reaped.
+  ChildEnd waitForReport(const ChildListener& listen, const ChildCancel* cancel);
+
+  // Waits for the child's end, under the same bound and cancel; reported stays false.
+  ChildEnd waitForEnd(const ChildCancel* cancel);
+
+ private:
+  // Kills the child when `kill`, reaps it, and says how it ended.
+  ChildEnd reap(bool kill, const std::string& why);
+
+  int pid_ = -1;
+  int pidfd_ = -1;
+  int messages_ = -1;  // our end of the child's message pipe
+  ChildLimits limits_;
+  int64_t deadlineMs_ = 0;  // steady clock; 0: none
+};
+
+// Called first in a child program: takes up the limits its parent set (no core file, the CPU
+// and address-space bounds), dies with the parent, and ends with kChildOutOfMemory when an
+// allocation fails. False (and the program should end) when the parent is not the one that
+// started it.
+bool enterChild();
 
 // Called in the child: lets it map `bytes` more than its bound allowed, for its result. False
 // when the bound cannot be raised that far.
 bool widenChildAddressSpace(uint64_t bytes);
 
-// A file in memory that a parent and the children it forks after making it all reach: the
-// child writes and maps it, the parent maps what the child left. Closed with the object;
-// regions mapped from it stay until unmapped.
+// Waits until every dropped child that was still running has ended and been reaped: until
+// then they count in no getrusage(RUSAGE_CHILDREN).
+void waitForEndingChildren();
+
+// How a mapping of a SharedFile may be used.
+enum class Mapping {
+  kRead,   // read only
+  kWrite,  // read and written, what is written reaches the file (not once it is sealed)
+  kCopy,   // read and written, what is written stays in this process
+};
+
+// A file in memory that a parent and its children reach: the child writes and maps it, the
+// parent seals it and maps what the child left. Closed with the object; regions mapped from
+// it stay until unmapped.
 class SharedFile {
  public:
   explicit SharedFile(const char* name);
+  // Takes over a descriptor handed to this process.
+  static SharedFile adopt(int fd);
   ~SharedFile();
+  SharedFile(SharedFile&& other) noexcept;
   SharedFile(const SharedFile&) = delete;
   SharedFile& operator=(const SharedFile&) = delete;
 
@@ -61,16 +143,21 @@ class SharedFile {
   const std::string& problem() const { return problem_; }
   // Its length in bytes; -1 when it cannot be read.
   int64_t size() const;
+  // The bytes it really holds (its pages in use), which a sparse length does not show.
+  int64_t storedBytes() const;
   bool resize(uint64_t bytes);
   // The whole of `bytes` at `offset`, or false.
   bool write(uint64_t offset, const void* data, size_t bytes);
   bool read(uint64_t offset, void* data, size_t bytes) const;
-  // Maps `bytes` from `offset` (a multiple of pageBytes()), to write as well when `writable`;
-  // nullptr when it cannot.
-  void* map(uint64_t offset, size_t bytes, bool writable) const;
+  // Maps `bytes` from `offset` (a multiple of pageBytes()); nullptr when it cannot.
+  void* map(uint64_t offset, size_t bytes, Mapping use) const;
+  // From now on no process can write, shrink or grow it. False, with why, while any process
+  // still has a writable mapping of it (or it cannot be sealed at all).
+  bool seal(std::string& problem);
   int descriptor() const { return fd_; }
 
  private:
+  SharedFile() = default;
   int fd_ = -1;
   std::string problem_;
 };
@@ -79,5 +166,9 @@ class SharedFile {
 void unmapShared(void* data, size_t bytes);
 
 size_t pageBytes();
+
+// `fd` moved above the standard descriptors when it is one of them (their place was free, so
+// stdin, stdout or stderr was closed): nothing written to stderr lands in it. -1 stays -1.
+int aboveStandardDescriptors(int fd);
 
 }  // namespace platform

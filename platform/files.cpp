@@ -218,6 +218,13 @@ int64_t fileLength(const std::string& path) {
   return static_cast<int64_t>(st.st_size);
 }
 
+int64_t fileStoredBytes(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return kNoFile;
+  if (!S_ISREG(st.st_mode)) return kNotAFile;
+  return static_cast<int64_t>(st.st_blocks) * 512;
+}
+
 int64_t readBlock(const std::string& path, void* dest, size_t capacity, std::string* error) {
   // O_NONBLOCK so that a FIFO in place of the file cannot stall the open.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

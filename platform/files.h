@@ -50,6 +50,10 @@ inline constexpr int64_t kNotAFile = -2;  // a folder, FIFO or device in its pla
 // Length of a regular file in bytes; kNoFile or kNotAFile when there is none.
 int64_t fileLength(const std::string& path);
 
+// The bytes a regular file really holds on its disk (its blocks in use), which for a sparse
+// file is far below its length; kNoFile or kNotAFile when there is none.
+int64_t fileStoredBytes(const std::string& path);
+
 // Reads at most `capacity` bytes from offset 0 of a regular file into `dest`, in one block.
 // Returns the bytes read, or -1 with the reason in `error` (when given).
 int64_t readBlock(const std::string& path, void* dest, size_t capacity,

@@ -25,7 +25,7 @@ if [[ $report == "$build" ]]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build" -j "$jobs" --target \
     bench_scene bench_memory bench_first_frame bench_import bench_bare_client bench_bare_client_traced \
-    bench_model_first_frame texcoord-import \
+    bench_model_first_frame texcoord-import texcoord-import-helper \
     texcoord-viewer-traced texcoord-viewer texcoord-scene default_scene
 
   # Scenes are made once and kept until the generator changes (the 10M one is about 500 MB).

@@ -22,6 +22,7 @@ trap 'rm -rf "$work"' EXIT
 need ' ./usr/lib/texcoord-viewer/texcoord-viewer$'
 need ' ./usr/lib/texcoord-viewer/texcoord-scene$'
 need ' ./usr/lib/texcoord-viewer/texcoord-import.so$'
+need ' ./usr/lib/texcoord-viewer/texcoord-import-helper$'
 for f in Vertices.sng Normals.sng Colors.sng TexCoords.sng TextureId.sng wall.tga ground.tga roof.tga; do
   need " ./usr/lib/texcoord-viewer/$f\$"
 done

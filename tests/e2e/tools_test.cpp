@@ -147,6 +147,7 @@ TEST(Tools, InstalledViewerStartsThroughItsLink) {
       << desktop;
   EXPECT_TRUE(fs::is_regular_file(root / "share/icons/hicolor/scalable/apps/texcoord-viewer.svg"));
   EXPECT_TRUE(fs::is_regular_file(programFolder / "texcoord-import.so"));
+  EXPECT_TRUE(fs::is_regular_file(programFolder / "texcoord-import-helper"));
   EXPECT_TRUE(fs::is_regular_file(root / "share/mime/packages/texcoord-viewer.xml"));
   for (const char* page : {"texcoord-viewer.1.gz", "texcoord-scene.1.gz"})
     EXPECT_TRUE(fs::is_regular_file(root / "share/man/man1" / page)) << page;

@@ -165,9 +165,10 @@ ViewerProcess::ViewerProcess(PrivateDisplay& display, const std::string& program
     ADD_FAILURE() << "cannot copy the viewer: " << err.message();
     return;
   }
-  // The importer module the viewer loads from its folder when it opens a model file.
-  fs::create_symlink(IMPORT_MODULE, fs::path(programFolder) / fs::path(IMPORT_MODULE).filename(),
-                     err);
+  // The importer module the viewer loads from its folder when it opens a model file, and the
+  // helper program it imports in.
+  for (const fs::path& beside : {fs::path(IMPORT_MODULE), fs::path(IMPORT_HELPER)})
+    fs::create_symlink(beside, fs::path(programFolder) / beside.filename(), err);
   start(binary.string(), launch);
 }
 

@@ -43,8 +43,14 @@ std::string fuzzResult(const uint8_t* data, size_t size) {
   // and the arrays may be adopted in place.
   std::vector<uint8_t> file(data, data + size);
   std::string outside;
-  const ImportResult r = readResultBytes(file.data(), file.size(), kResultFuzzPage, kResultName,
-                                         [&](int32_t n, const SharedSceneLayout& at) {
+  // A helper that reported its file whole, every byte of it stored.
+  const ImportMessage report = reportMessage();
+  ResultWitness witness;
+  witness.storedBytes = file.size();
+  witness.messages = report.data();
+  witness.messageBytes = report.size();
+  const ImportResult r = readResultBytes(file.data(), file.size(), kResultFuzzPage, witness,
+                                         kResultName, [&](int32_t n, const SharedSceneLayout& at) {
                                            if (at.end > file.size()) {
                                              outside = "arrays asked for past the file's end";
                                              return SceneGeometry{};

@@ -1,19 +1,17 @@
-// The child-process layer: every way a child can end badly comes back as its reason in words,
-// the parent carries on, and a result crosses in shared memory.
+// The child-process layer: a child program started afresh, every way it can end badly said in
+// words, the parent carrying on, a result crossing in a shared file sealed before it is read.
 #include "platform/child_process.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
+#include <chrono>
 #include <cstring>
-#include <stdexcept>
+#include <thread>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -29,6 +27,7 @@ constexpr bool kAddressSanitizer = false;
 #endif
 
 using platform::ChildEnd;
+using platform::ChildHeard;
 using platform::ChildLimits;
 
 namespace {
@@ -41,123 +40,156 @@ ChildLimits limits(uint64_t addressSpace, int cpu, int wall) {
   return l;
 }
 
-// True when `fd` is the null device.
-bool isDevNull(int fd) {
-  struct stat of {
-  }, null{};
-  return fstat(fd, &of) == 0 && stat("/dev/null", &null) == 0 && of.st_rdev == null.st_rdev &&
-         S_ISCHR(of.st_mode);
+// The probe's protocol: "R" is its report, anything else is garbled.
+ChildHeard listen(const uint8_t* bytes, size_t size) {
+  return size >= 1 && bytes[0] == 'R' ? ChildHeard::kReported : ChildHeard::kGarbled;
+}
+
+// Runs child_probe with `args` and waits for its report or its end.
+ChildEnd runProbe(const std::vector<std::string>& args, const ChildLimits& l,
+                  const std::vector<platform::ChildDescriptor>& handed = {},
+                  const platform::ChildCancel* cancel = nullptr) {
+  platform::Child child;
+  std::string problem;
+  if (!child.start(CHILD_PROBE, args, handed, l, problem)) {
+    ChildEnd end;
+    end.failure = problem;
+    return end;
+  }
+  return child.waitForReport(listen, cancel);
 }
 
 }  // namespace
 
 TEST(ChildProcess, EveryBadEndIsSaidInWordsAndTheParentCarriesOn) {
   struct Case {
-    const char* name;
+    std::vector<std::string> args;
     ChildLimits limits;
-    int (*body)();
     std::string failure;
     bool needsAddressSpace;  // the bound is not set under AddressSanitizer
   };
   const Case cases[] = {
-      {"segfault", limits(0, 0, 60), [] { return std::raise(SIGSEGV); },
-       "crashed (signal 11, Segmentation fault)", false},
-      {"abort", limits(0, 0, 60), []() -> int { std::abort(); }, "crashed (signal 6, Aborted)",
-       false},
-      {"loop for ever", limits(0, 1, 60),
-       []() -> int {
-         volatile bool spin = true;
-         while (spin) {
-         }
-         return 0;
-       },
-       "took more than 1 s of CPU", false},
-      {"allocate without end", limits(uint64_t{64} << 20, 0, 60),
-       []() -> int {
-         for (;;) static_cast<volatile char*>(new char[1 << 20])[0] = 1;
-       },
-       "ran out of its 64 MiB", true},
-      {"exit without a result", limits(0, 0, 60), [] { return 7; },
-       "ended without a result (exit status 7)", false},
-      {"throw", limits(0, 0, 60), []() -> int { throw std::runtime_error("no"); },
-       "ended without a result (exit status 121)", false},
-      {"hang", limits(0, 0, 1), [] { return pause(); }, "did not finish within 1 s", false},
+      {{"segv"}, limits(0, 0, 60), "crashed (signal 11, Segmentation fault)", false},
+      {{"abort"}, limits(0, 0, 60), "crashed (signal 6, Aborted)", false},
+      {{"spin"}, limits(0, 1, 60), "took more than 1 s of CPU", false},
+      {{"allocate"}, limits(uint64_t{64} << 20, 0, 60), "ran out of its 64 MiB", true},
+      {{"exit", "7"}, limits(0, 0, 60), "ended without a result (exit status 7)", false},
+      {{"exit", "0"}, limits(0, 0, 60), "ended without a result (exit status 0)", false},
+      {{"garble"}, limits(0, 0, 60), "sent messages of no known form", false},
+      {{"hang"}, limits(0, 0, 1), "did not finish within 1 s", false},
   };
   for (const Case& c : cases) {
     if (c.needsAddressSpace && kAddressSanitizer) continue;
-    const ChildEnd end = platform::runInChild(c.limits, c.body);
-    EXPECT_FALSE(end.done) << c.name;
-    EXPECT_EQ(end.failure, c.failure) << c.name;
+    const ChildEnd end = runProbe(c.args, c.limits);
+    EXPECT_FALSE(end.reported) << c.args[0];
+    EXPECT_EQ(end.failure, c.failure) << c.args[0];
     // The parent carries on: the next child is started and waited for as ever.
-    const ChildEnd next = platform::runInChild(c.limits, [] { return platform::kChildDone; });
-    EXPECT_TRUE(next.done) << "after " << c.name << ": " << next.failure;
+    const ChildEnd next = runProbe({"report"}, c.limits);
+    EXPECT_TRUE(next.reported) << "after " << c.args[0] << ": " << next.failure;
   }
+  platform::Child missing;
+  std::string problem;
+  EXPECT_FALSE(missing.start("/nonexistent/helper", {}, {}, {}, problem));
+  EXPECT_EQ(problem, "/nonexistent/helper could not be started: No such file or directory");
 }
 
 TEST(ChildProcess, TheChildHasNoTerminalNoDescriptorOfOursNoCoreFileAndItsLimits) {
   int ours[2] = {-1, -1};
-  ASSERT_EQ(pipe(ours), 0);
+  ASSERT_EQ(pipe(ours), 0);  // not close-on-exec: still the child must not have it
   platform::SharedFile shared("child-process-test");
   ASSERT_TRUE(shared.ok());
-  const ChildEnd end = platform::runInChild(
-      limits(uint64_t{1} << 30, 30, 60),
-      [&] {
-        rlimit core{}, cpu{};
-        getrlimit(RLIMIT_CORE, &core);
-        getrlimit(RLIMIT_CPU, &cpu);
-        const bool quiet = isDevNull(0) && isDevNull(1) && isDevNull(2);
-        const bool closed = fcntl(ours[0], F_GETFD) < 0 && fcntl(ours[1], F_GETFD) < 0;
-        const bool kept = fcntl(shared.descriptor(), F_GETFD) >= 0;
-        if (!quiet) return 1;
-        if (!closed || !kept) return 2;
-        return core.rlim_cur == 0 && cpu.rlim_cur == 30 ? platform::kChildDone : 3;
-      },
-      &shared);
-  EXPECT_TRUE(end.done) << end.failure;
+  const ChildEnd end = runProbe({"probe", "shared", "30"}, limits(uint64_t{1} << 30, 30, 60),
+                                {{shared.descriptor(), 4}});
+  EXPECT_TRUE(end.reported) << end.failure;
   close(ours[0]);
   close(ours[1]);
 }
 
-TEST(ChildProcess, ASharedFileCarriesWhatTheChildWroteAndMapped) {
+// Whichever of stdin, stdout and stderr are closed, the descriptors the child is handed land
+// where they should and the child still has the null device on 0 to 2.
+TEST(ChildProcess, AParentWithItsStandardDescriptorsClosedStillHandsOverTheRightOnes) {
+  for (int closed : {0, 1, 2}) {
+    const int saved = dup(closed);
+    ASSERT_GE(saved, 0);
+    close(closed);
+    ChildEnd end;
+    {
+      platform::SharedFile shared("child-process-test");  // takes the free place, then leaves it
+      EXPECT_GT(shared.descriptor(), 2);
+      end = runProbe({"probe", "shared", "30"}, limits(0, 30, 60), {{shared.descriptor(), 4}});
+    }
+    dup2(saved, closed);
+    close(saved);
+    EXPECT_TRUE(end.reported) << "descriptor " << closed << " closed: " << end.failure;
+  }
+}
+
+TEST(ChildProcess, ASharedFileCarriesWhatTheChildWroteAndMappedAndIsSealedAfter) {
   platform::SharedFile file("child-process-test");
   ASSERT_TRUE(file.ok()) << file.problem();
   const size_t page = platform::pageBytes();
-  const ChildEnd end = platform::runInChild(
-      limits(uint64_t{256} << 20, 10, 60),
-      [&] {
-        if (!platform::widenChildAddressSpace(2 * page) || !file.resize(2 * page)) return 1;
-        auto* mapped = static_cast<char*>(file.map(page, page, true));
-        if (!mapped) return 2;
-        std::strcpy(mapped, "mapped by the child");
-        return file.write(0, "written", 8) ? platform::kChildDone : 3;
-      },
-      &file);
-  ASSERT_TRUE(end.done) << end.failure;
+  const ChildEnd end =
+      runProbe({"map"}, limits(uint64_t{256} << 20, 10, 60), {{file.descriptor(), 4}});
+  ASSERT_TRUE(end.reported) << end.failure;
+  std::string problem;
+  ASSERT_TRUE(file.seal(problem)) << problem;
   EXPECT_EQ(file.size(), static_cast<int64_t>(2 * page));
   char written[8] = {};
   ASSERT_TRUE(file.read(0, written, sizeof written));
   EXPECT_STREQ(written, "written");
-  auto* mapped = static_cast<char*>(file.map(page, page, false));
+  auto* mapped = static_cast<char*>(file.map(page, page, platform::Mapping::kCopy));
   ASSERT_NE(mapped, nullptr);
   EXPECT_STREQ(mapped, "mapped by the child");
+  // A copy's writes stay here; the sealed file takes no write, no shrink, no growth.
+  mapped[0] = 'M';
   platform::unmapShared(mapped, page);
+  EXPECT_EQ(file.map(0, page, platform::Mapping::kWrite), nullptr);
+  EXPECT_FALSE(file.write(0, "x", 1));
+  EXPECT_FALSE(file.resize(page));
+  EXPECT_FALSE(file.resize(4 * page));
+  ASSERT_TRUE(file.read(page, written, 1));
+  EXPECT_EQ(written[0], 'm');
   // Past its end the file has nothing to give.
   EXPECT_FALSE(file.read(2 * page - 4, written, sizeof written));
 }
 
-// A child that has its result is not waited for while it gives its memory back, and is reaped
-// by the next run or on request: no zombie stays behind.
-TEST(ChildProcess, AChildWithItsResultIsReapedAfterTheRunReturns) {
-  // The child holds 256 MiB when it reports; the run returns without waiting for it to end.
-  const platform::ChildEnd first = platform::runInChild({}, [] {
-    static std::vector<char> held(size_t{256} << 20, 1);
-    return held.back() == 1 ? platform::kChildDone : 1;
-  });
-  EXPECT_TRUE(first.done) << first.failure;
-  const platform::ChildEnd second = platform::runInChild({}, [] { return platform::kChildDone; });
-  EXPECT_TRUE(second.done) << second.failure;
-  platform::waitForEndingChildren();
-  errno = 0;
-  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a child left unreaped";
-  EXPECT_EQ(errno, ECHILD);
+TEST(ChildProcess, AFileMappedForWritingCannotBeSealed) {
+  platform::SharedFile file("child-process-test");
+  ASSERT_TRUE(file.resize(platform::pageBytes()));
+  void* writable = file.map(0, platform::pageBytes(), platform::Mapping::kWrite);
+  ASSERT_NE(writable, nullptr);
+  std::string problem;
+  EXPECT_FALSE(file.seal(problem));
+  EXPECT_EQ(problem, "it is still mapped for writing");
+  platform::unmapShared(writable, platform::pageBytes());
+  EXPECT_TRUE(file.seal(problem)) << problem;
+}
+
+TEST(ChildProcess, ACancelFromAnotherThreadEndsTheWaitAtOnce) {
+  platform::ChildCancel cancel;
+  std::thread canceller([&] { cancel.cancel(); });
+  const ChildEnd end = runProbe({"hang"}, limits(0, 0, 600), {}, &cancel);
+  canceller.join();
+  EXPECT_TRUE(end.cancelled);
+  EXPECT_FALSE(end.reported);
+}
+
+// A child that has reported (and then takes its time to end) is reaped when it ends, without
+// anyone asking: no zombie stays behind.
+TEST(ChildProcess, AChildIsReapedWhenItEndsWithoutBeingWaitedFor) {
+  const auto start = std::chrono::steady_clock::now();
+  const ChildEnd first = runProbe({"hold"}, {});
+  EXPECT_TRUE(first.reported) << first.failure;
+  const ChildEnd second = runProbe({"report"}, {});
+  EXPECT_TRUE(second.reported) << second.failure;
+  // Wait for the reapers' work by what they did: no child of ours is left, zombie or not.
+  for (;;) {
+    siginfo_t info{};
+    errno = 0;
+    const int got = waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT);
+    if (got < 0 && errno == ECHILD) break;
+    ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20))
+        << "a child left unreaped";
+    std::this_thread::yield();
+  }
 }

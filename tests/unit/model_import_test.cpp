@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include "import/assimp_traps.h"
 #include "import/image_decode.h"
@@ -659,11 +661,19 @@ TEST(ModelImport, HeaderClaimsAreWeighedAgainstTheFileSize) {
   const std::string empty = "1 1 0\n1 1 0\n0\n0\n";
   EXPECT_TRUE(contains(offTrap(reinterpret_cast<const uint8_t*>(empty.data()), empty.size()),
                        "OFF face 0 has no corners"));
-  // A PLY header line outside the grammar, and an element without its count.
-  EXPECT_TRUE(contains(trap("ply\nformat ascii 1.0\neleme0 1vertex 10\nend_header\n", 99),
-                       "line 3 is not a PLY header line"));
+  // An element without its count, and a property of a type outside the format's list (a
+  // binary body of it makes assimp abort).
   EXPECT_TRUE(contains(trap("ply\nformat ascii 1.0\nelement vertexr\nend_header\n", 99),
-                       "line 3 is not a PLY header line"));
+                       "line 3 is not a PLY element line"));
+  EXPECT_TRUE(contains(
+      trap("ply\nformat binary_little_endian 1.0\nelement v 0\nproperty floot x\nend_header\n", 99),
+      "line 4 is not a PLY property line"));
+  // Lines assimp skips are no reason: a Blender 2.47 header line without "comment", words
+  // after an element's count.
+  EXPECT_EQ(trap("ply\nformat ascii 1.0\nCreated by Blender3D 247 - www.blender.org, source "
+                 "file: \nelement vertex 0 extra\neleme0 1vertex 10\nend_header\n",
+                 99),
+            "");
   // A PLY header that never ends, and header lines that assimp splits where this reading would
   // not: a carriage return before end_header (assimp then reads for ever), a form feed, a NUL.
   EXPECT_TRUE(contains(trap("ply\nformat ascii 1.0\ncomment x\n0 0 0\n", 40), "no end_header"));
@@ -684,6 +694,15 @@ TEST(ModelImport, AReadNeedingMoreThanItsBudgetFailsWithTheReason) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer needs the address space a budget would bound";
 #endif
+  // The bound is the helper's own: threads of this process first, each with a malloc arena a
+  // forked child would inherit and fill without growing, change nothing.
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([] {
+      std::vector<std::unique_ptr<char[]>> blocks;
+      for (int i = 0; i < 4000; ++i) blocks.emplace_back(new char[1024]{1});
+    });
+  for (std::thread& t : threads) t.join();
   // About 200k triangles: tens of MiB of assimp's scene, well beyond a budget of 256 KiB.
   constexpr int kVertices = 200000;
   std::string obj;

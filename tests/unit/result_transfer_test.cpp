@@ -21,6 +21,14 @@ ImportResult sampleResult() {
   return r;
 }
 
+// What a helper that finished says on its pipe: progress, then its report.
+std::vector<uint8_t> reportOnly() {
+  std::vector<uint8_t> said;
+  for (const ImportMessage& m : {progressMessage(0.5f), reportMessage()})
+    said.insert(said.end(), m.begin(), m.end());
+  return said;
+}
+
 std::string decodeProblem(const std::vector<uint8_t>& bytes) {
   ImportResult out;
   return decodeResultFields(bytes.data(), bytes.size(), out);
@@ -127,7 +135,9 @@ TEST(ResultTransfer, AWholeSharedFileReadsBackAsItWent) {
   buildBatches(sent.geometry);
   for (const size_t page : {size_t{64}, platform::pageBytes()}) {
     std::vector<uint8_t> file = encodeSharedResult(sent, page);
-    const ImportResult back = readResultBytes(file.data(), file.size(), page, "m.obj",
+    const std::vector<uint8_t> said = reportOnly();
+    const ResultWitness witness{file.size(), said.data(), said.size()};
+    const ImportResult back = readResultBytes(file.data(), file.size(), page, witness, "m.obj",
                                               [&](int32_t n, const SharedSceneLayout& at) {
                                                 void* p[kSceneArrays];
                                                 for (int a = 0; a < kSceneArrays; ++a)
@@ -176,7 +186,7 @@ TEST(ResultTransfer, GarbageInTheSharedFileIsAMalformedResult) {
     platform::SharedFile file("result-transfer-test");
     ASSERT_TRUE(file.ok());
     c.write(file);
-    const ImportResult r = readSharedResult(file, "m.obj");
+    const ImportResult r = readSharedResult(file, reportOnly(), "m.obj");
     EXPECT_FALSE(r.ok) << c.name;
     EXPECT_EQ(r.error.rfind(prefix, 0), 0u) << c.name << ": " << r.error;
     EXPECT_EQ(r.geometry.vertexCount, 0) << c.name;
@@ -205,5 +215,46 @@ TEST(IsolatedImport, AChildThatFailsOnPurposeGivesTheReasonAndTheNextImportWorks
     const ImportResult next = importModel(path, {});
     EXPECT_TRUE(next.ok) << c.fault << ": " << next.error;
     EXPECT_EQ(next.geometry.vertexCount, 3) << c.fault;
+  }
+}
+
+TEST(ResultTransfer, OnlyProgressThenOneReportLastIsWhatAFinishedHelperSays) {
+  const ImportMessage progress = progressMessage(0.25f), report = reportMessage();
+  auto join = [](std::initializer_list<ImportMessage> messages) {
+    std::vector<uint8_t> bytes;
+    for (const ImportMessage& m : messages) bytes.insert(bytes.end(), m.begin(), m.end());
+    return bytes;
+  };
+  ImportMessage beyondOne = progress, unknown = progress;
+  const float two = 2.0f;
+  std::memcpy(beyondOne.data() + 4, &two, 4);
+  unknown[0] ^= 1;
+  std::vector<uint8_t> cut = join({progress, report});
+  cut.pop_back();
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"report alone", join({report}), ""},
+      {"progress then report", join({progress, progress, report}), ""},
+      {"nothing", {}, "no report"},
+      {"progress alone", join({progress}), "no report"},
+      {"two reports", join({report, report}), "a message of no known form"},
+      {"progress after the report", join({report, progress}), "a message of no known form"},
+      {"a fraction past 1", join({beyondOne, report}), "a message of no known form"},
+      {"a kind unknown", join({unknown, report}), "a message of no known form"},
+      {"a record cut short", cut, "messages of 15 bytes"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(messagesProblem(c.bytes.data(), c.bytes.size()), c.problem) << c.name;
+    // Read a byte at a time as a pipe may give them, the parent hears the same.
+    ImportMessages heard;
+    platform::ChildHeard h = platform::ChildHeard::kGoOn;
+    for (uint8_t b : c.bytes) h = heard.take(&b, 1);
+    if (c.problem.empty()) {
+      EXPECT_EQ(h, platform::ChildHeard::kReported) << c.name;
+    }
   }
 }
