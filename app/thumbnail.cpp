@@ -10,6 +10,7 @@
 #include "app/frmMain.h"
 #include "app/scene_path.h"
 #include "platform/files.h"
+#include "platform/offscreen_surface.h"
 #include "platform/text.h"
 #include "platform/window.h"
 
@@ -95,6 +96,7 @@ int makeThumbnail(int size, const std::string& file, const std::string& output) 
     platform::printLine(stderr, kPrefix, tooLarge);
     return kExitFailed;
   }
+  platform::keepDriverCachesInMemory();
   auto form = std::make_unique<frmMain>();
   form->writesOnlyOutput = true;
   thumbnailView(form->view);

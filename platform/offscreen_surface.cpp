@@ -131,6 +131,10 @@ bool makeFramebuffer(OffscreenSurface& s, int width, int height, std::string& fa
 
 }  // namespace
 
+void keepDriverCachesInMemory() {
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+}
+
 OffscreenSurface* createOffscreenSurface(int width, int height, std::string& failure) {
   auto* surface = new OffscreenSurface;
   if (!makeContext(*surface, failure) || !makeFramebuffer(*surface, width, height, failure)) {

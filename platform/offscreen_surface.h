@@ -17,4 +17,8 @@ bool makeOffscreenCurrent(OffscreenSurface* surface, bool current);
 // Releases the context and its framebuffer; null does nothing.
 void destroyOffscreenSurface(OffscreenSurface* surface);
 
+// Keeps the GL driver from writing its caches of compiled shaders to disk in contexts made
+// after this call: for a run that must write no file but its picture.
+void keepDriverCachesInMemory();
+
 }  // namespace platform

@@ -214,10 +214,11 @@ def main():
         problems = check_picture(pixbuf.get_width(), pixbuf.get_height(),
                                  pixbuf.get_n_channels(), pixbuf.get_has_alpha(),
                                  pixbuf.get_pixels(), pixbuf.get_rowstride(), client)
-        # Nothing of ours beside the model or in the home: no log, no texture cache.
+        # Nothing of ours beside the model or in the home: no log, no texture or shader cache.
         if os.listdir(models) != ["red cube.gltf"]:
             problems.append("files beside the model: %s" % os.listdir(models))
-        ours = [f for f in files_under(home) if f not in before and "texcoord" in f]
+        ours = [f for f in files_under(home)
+                if f not in before and ("texcoord" in f or "mesa_shader_cache" in f)]
         if ours:
             problems.append("files of the viewer in the home: %s" % ours)
         saved = os.path.join(output, client + "-thumbnail.png")

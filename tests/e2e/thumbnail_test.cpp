@@ -36,8 +36,9 @@ Finished runThumbnailer(const std::string& program, const std::vector<std::strin
   if (pid == 0) {
     unsetenv("DISPLAY");
     setenv("HOME", home.c_str(), 1);
+    // Mesa's shader cache too would go to the home.
     for (const char* name : {"XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME",
-                             "XDG_CONFIG_HOME", "XDG_PICTURES_DIR"})
+                             "XDG_CONFIG_HOME", "XDG_PICTURES_DIR", "MESA_SHADER_CACHE_DIR"})
       unsetenv(name);
     if (!fault.empty()) setenv("TEXCOORD_IMPORT_FAULT", fault.c_str(), 1);
     dup2(open("/dev/null", O_WRONLY), 1);
