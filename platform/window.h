@@ -81,7 +81,8 @@ struct Backend {
   // Shows `menu` at client point (x, y) and runs its own event loop until it closes; a chosen
   // item's click runs before this returns.
   void (*popupMenu)(Window* window, const Menu* menu, int x, int y);
-  // Gets GLUT's bitmap font ready by the window system's means; false with the reason.
+  // Gets GLUT's bitmap font ready by the window system's means; false with the reason, or with
+  // `failure` as it was where there is no window system to ask.
   bool (*initBitmapFont)(std::string& failure);
   // Ends the run with `status` once the context is gone: the window ends the process at once,
   // the offscreen backend returns to its caller.
