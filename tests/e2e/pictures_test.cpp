@@ -223,8 +223,12 @@ TEST(Pictures, OutputThatCannotBeWrittenIsOneLineAndExit1) {
       {dir.path(), "is a folder, not a regular file"},
       {dir.file("read-only/out.png"), "Permission denied"},
   };
+  // nobody's home is the folder that is nobody's: the tests' own home is root's, and GL's shader
+  // cache there could not be made.
+  const std::vector<std::pair<std::string, std::string>> home = {
+      {"HOME", dir.path()}, {"XDG_CACHE_HOME", dir.file(".cache")}};
   for (const Case& c : cases) {
-    const Finished run = runWithoutDisplay(dir, launchWith({"--output", c.output}, {}, true));
+    const Finished run = runWithoutDisplay(dir, launchWith({"--output", c.output}, home, true));
     EXPECT_EQ(run.status, 1) << c.output;
     EXPECT_EQ(run.stderrText, "texcoord-viewer: cannot write " + c.output + ": " + c.reason + "\n");
   }
