@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <assimp/ProgressHandler.hpp>
-#include <filesystem>
 #include <span>
 
 #include "import/assimp_read.h"
@@ -128,7 +127,7 @@ ImportResult convert(const aiScene* scene, const std::string& model, const std::
 
 // assimp reads a file named .off as OFF whatever it starts with.
 bool namedOff(const std::string& name) {
-  std::string extension = std::filesystem::path(name).extension().string();
+  std::string extension = platform::fileExtension(name);
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return extension == ".off";
 }
@@ -189,7 +188,7 @@ ImportResult importModelHere(const std::string& path, const ImportOptions& optio
     out.error = path + ": " + why;
     return out;
   }
-  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const std::string folder = platform::parentFolder(path);
   return convert(scene, path, folder.empty() ? "." : folder, options, allocate, progress,
                  std::move(out));
 }

@@ -6,8 +6,8 @@
 #include "import/material_images.h"
 #include "import/parallel_parts.h"
 #include "platform/cores.h"
+#include "scene/vec_math.h"
 #include "scene/zeroed_array.h"
-#include "tools/vec_math.h"
 
 namespace {
 

@@ -29,6 +29,8 @@
 
 extern char** environ;
 
+#include "platform/files.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define TEXCOORD_ASAN 1
 #elif defined(__has_feature)
@@ -87,7 +89,7 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
   setrlimit(resource, &limit);
 }
 
-// Moves the whole of `bytes` with pread or pwrite, on after short and interrupted calls.
+// Reads the whole of `bytes` with `call` (pread), on after short and interrupted calls.
 template <class Byte, class Call>
 bool whole(Byte* p, uint64_t offset, size_t bytes, Call call) {
   while (bytes > 0) {
@@ -461,8 +463,7 @@ bool SharedFile::resize(uint64_t bytes) {
 }
 
 bool SharedFile::write(uint64_t offset, const void* data, size_t bytes) {
-  return whole(static_cast<const char*>(data), offset, bytes,
-               [this](const char* p, size_t n, off_t at) { return pwrite(fd_, p, n, at); });
+  return writeAllAt(fd_, static_cast<int64_t>(offset), data, bytes);
 }
 
 bool SharedFile::read(uint64_t offset, void* data, size_t bytes) const {

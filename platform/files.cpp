@@ -41,26 +41,6 @@ std::string notRegularReason(mode_t mode) {
   return "not a regular file";
 }
 
-// Writes every byte to `fd`; a descriptor someone else made non-blocking is waited on.
-bool writeAll(int fd, const void* data, size_t size, std::string* error) {
-  const auto* bytes = static_cast<const char*>(data);
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t put = ::write(fd, bytes + done, size - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        pollfd ready = {fd, POLLOUT, 0};
-        if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
-      }
-      setError(error, describeErrno(errno));
-      return false;
-    }
-    done += static_cast<size_t>(put);
-  }
-  return true;
-}
-
 // Writes every byte to `fd` and closes it; false with the reason on the first failure.
 bool writeAllAndClose(int fd, const void* data, size_t size, std::string* error) {
   if (!writeAll(fd, data, size, error)) {
@@ -125,6 +105,37 @@ bool isTemporaryOf(const std::string& name, const std::string& suffix) {
 
 }  // namespace
 
+// The one loop that writes a whole buffer: on after short and interrupted writes, and a
+// descriptor someone else made non-blocking is waited on.
+bool writeAllAt(int fd, int64_t offset, const void* data, size_t size, std::string* error) {
+  const auto* bytes = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t put =
+        offset < 0 ? ::write(fd, bytes + done, size - done)
+                   : ::pwrite(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd ready = {fd, POLLOUT, 0};
+        if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+      }
+      setError(error, describeErrno(errno));
+      return false;
+    }
+    if (put == 0) {
+      setError(error, "no more bytes could be written");
+      return false;
+    }
+    done += static_cast<size_t>(put);
+  }
+  return true;
+}
+
+bool writeAll(int fd, const void* data, size_t size, std::string* error) {
+  return writeAllAt(fd, -1, data, size, error);
+}
+
 std::string programFolder() {
   char buffer[4096];
   const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
@@ -183,10 +194,10 @@ bool ownedByThisUser(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && st.st_uid == ::geteuid();
 }
 
-bool makeFolders(const std::string& folder, std::string& error) {
+bool makeFolders(const std::string& folder, std::string& error, unsigned mode) {
   for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const std::string part = folder.substr(0, slash);
-    if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (!part.empty() && ::mkdir(part.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) {
       error = "cannot make " + part + ": " + describeErrno(errno);
       return false;
     }
@@ -383,6 +394,29 @@ FolderListing listFolder(const std::string& folder) {
   std::sort(listing.files.begin(), listing.files.end());
   std::sort(listing.folders.begin(), listing.folders.end());
   return listing;
+}
+
+bool isFolder(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string parentFolder(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  // "a//b" has the parent "a"; a path right under the root has the root.
+  while (slash > 0 && path[slash - 1] == '/') --slash;
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string fileExtension(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name == "." || name == "..") return {};
+  const size_t dot = name.rfind('.');
+  // A name that only starts with a dot (".off") has none.
+  if (dot == std::string::npos || dot == 0) return {};
+  return name.substr(dot);
 }
 
 }  // namespace platform

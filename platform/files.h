@@ -31,8 +31,11 @@ bool isWritableFolder(const std::string& folder);
 // True when `path` exists and belongs to the effective user.
 bool ownedByThisUser(const std::string& path);
 
-// Makes `folder` and every missing folder above it (mode 0700); false with the reason.
-bool makeFolders(const std::string& folder, std::string& error);
+// Makes `folder` and every missing folder above it (mode 0700 unless given, less the umask);
+// false with the reason.
+inline constexpr unsigned kPrivateFolderMode = 0700;
+inline constexpr unsigned kSharedFolderMode = 0777;  // what the umask allows
+bool makeFolders(const std::string& folder, std::string& error, unsigned mode = kPrivateFolderMode);
 
 // True when `folder` is a folder with at least one entry besides "." and "..".
 bool folderHasEntries(const std::string& folder);
@@ -105,5 +108,22 @@ struct FolderListing {
   std::vector<std::string> folders;
 };
 FolderListing listFolder(const std::string& folder);
+
+// Writes every byte of `data` to the open descriptor `fd`, at its file position, or from
+// `offset` when that is 0 or more (which leaves the position alone). False with the reason in
+// `error` (when given); the descriptor stays open either way.
+bool writeAll(int fd, const void* data, size_t size, std::string* error = nullptr);
+bool writeAllAt(int fd, int64_t offset, const void* data, size_t size,
+                std::string* error = nullptr);
+
+// True when `path` is a folder (links followed).
+bool isFolder(const std::string& path);
+
+// The folder part of `path`: "a/b" for "a/b/c", "/" for "/c", empty for a bare name.
+std::string parentFolder(const std::string& path);
+
+// The extension of the last name in `path`, with its dot: ".obj" for "a/b.obj", empty for
+// "a/b", ".off" and "..".
+std::string fileExtension(const std::string& path);
 
 }  // namespace platform

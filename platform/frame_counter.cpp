@@ -3,15 +3,13 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <cstdlib>
-#include <cstring>
+#include "platform/environment.h"
 
 namespace platform {
 
 FrameCounter frameCounterFromEnvironment(Display* display) {
   FrameCounter counter;
-  const char* value = std::getenv(kFrameCounterVariable);
-  if (display && value && std::strcmp(value, "1") == 0)
+  if (display && environmentValue(kFrameCounterVariable) == "1")
     counter.property = XInternAtom(display, kFrameCounterProperty, False);
   return counter;
 }

@@ -3,30 +3,35 @@
 //
 //   make_icon_pixels OUTPUT
 #include <cstdio>
+#include <string>
 
 #include "app/icon.h"
+#include "platform/files.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_icon_pixels OUTPUT\n");
     return 2;
   }
-  std::FILE* out = std::fopen(argv[1], "w");
-  if (!out) {
-    std::perror(argv[1]);
-    return 1;
-  }
-  std::fprintf(out, "// Written by make_icon_pixels from app/icon.cpp; do not edit.\n");
+  std::string out = "// Written by make_icon_pixels from app/icon.cpp; do not edit.\n";
   for (int size : kIconSizes) {
     const std::vector<uint8_t> rgba = iconPixels(size);
-    std::fprintf(out, "constexpr uint8_t kIconPixels%d[] = {", size);
+    out += "constexpr uint8_t kIconPixels" + std::to_string(size) + "[] = {";
     for (size_t i = 0; i < rgba.size(); ++i)
-      std::fprintf(out, "%s%u,", i % 24 == 0 ? "\n" : "", rgba[i]);
-    std::fprintf(out, "\n};\n");
+      out += (i % 24 == 0 ? "\n" : "") + std::to_string(rgba[i]) + ",";
+    out += "\n};\n";
   }
-  std::fprintf(out, "constexpr IconPixels kIconPixels[] = {");
-  for (int size : kIconSizes)
-    std::fprintf(out, "{%d, kIconPixels%d, sizeof kIconPixels%d},", size, size, size);
-  std::fprintf(out, "};\n");
-  return std::fclose(out) == 0 ? 0 : 1;
+  out += "constexpr IconPixels kIconPixels[] = {";
+  for (int size : kIconSizes) {
+    const std::string n = std::to_string(size);
+    out += "{" + n + ", kIconPixels" + n + ", sizeof kIconPixels" + n + "},";
+  }
+  out += "};\n";
+  std::string error;
+  if (platform::writeFile(argv[1], out.data(), out.size(), true, &error) !=
+      platform::WriteResult::kWritten) {
+    std::fprintf(stderr, "make_icon_pixels: %s: %s\n", argv[1], error.c_str());
+    return 1;
+  }
+  return 0;
 }

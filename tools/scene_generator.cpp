@@ -6,7 +6,7 @@
 #include "platform/files.h"
 #include "scene/geometry.h"
 #include "scene/texture_loader.h"
-#include "tools/vec_math.h"
+#include "scene/vec_math.h"
 
 namespace {
 

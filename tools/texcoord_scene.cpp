@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/text.h"
 #include "scene/geometry.h"
@@ -90,13 +90,10 @@ bool parseCount(const char* option, const char* text, long long& value) {
 
 // Makes the output folder and any folder above it; says why on stderr when it cannot.
 bool makeFolder(const std::string& folder) {
-  std::error_code made;
-  std::filesystem::create_directories(folder, made);
-  if (made) {
-    say("cannot make " + folder + ": " + made.message());
-    return false;
-  }
-  return true;
+  std::string error;
+  if (platform::makeFolders(folder, error, platform::kSharedFolderMode)) return true;
+  say(error);
+  return false;
 }
 
 // True after one line on stderr when a scene may not be written into `folder` without --force.
@@ -177,7 +174,7 @@ int info(int argc, char** argv) {
     return kExitUsage;
   }
   const std::string folder = argv[2];
-  if (!std::filesystem::is_directory(folder)) {
+  if (!platform::isFolder(folder)) {
     say(folder + ": not a folder");
     return kExitUsage;
   }

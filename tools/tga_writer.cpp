@@ -1,9 +1,8 @@
 #include "tools/tga_writer.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+
+#include "platform/files.h"
 
 namespace {
 
@@ -41,17 +40,9 @@ std::vector<uint8_t> encodeTga(const TextureImage& image) {
 }
 
 bool writeFileBytes(const std::string& path, const void* bytes, size_t size, std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool written = size == 0 || std::fwrite(bytes, 1, size, f) == size;
-  const int writeErr = errno;
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed) {
-    error = path + ": " + std::strerror(written ? errno : writeErr);
-    return false;
-  }
-  return true;
+  std::string why;
+  if (platform::writeFile(path, bytes, size, true, &why) == platform::WriteResult::kWritten)
+    return true;
+  error = path + ": " + why;
+  return false;
 }

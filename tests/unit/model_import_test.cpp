@@ -14,9 +14,9 @@
 #include "import/image_decode.h"
 #include "scene/geometry.h"
 #include "scene/texture_slots.h"
+#include "scene/vec_math.h"
 #include "tests/support/model_files.h"
 #include "tools/model_writer.h"
-#include "tools/vec_math.h"
 
 namespace {
 

@@ -10,11 +10,10 @@
 
 #include "frame/camera.h"
 #include "scene/geometry.h"
+#include "scene/vec_math.h"
 #include "tests/support/temp_dir.h"
-#include "tools/vec_math.h"
 
 namespace {
-
 
 constexpr float kStartEyeX = -128.0f;
 

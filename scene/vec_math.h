@@ -1,4 +1,5 @@
-// Small vector arithmetic for the tools that build and check geometry.
+// Small vector arithmetic for the code that builds and checks geometry: the importer and the
+// tools.
 #pragma once
 
 #include <cmath>
