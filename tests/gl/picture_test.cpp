@@ -11,6 +11,11 @@
 #include "render/overlay.h"
 #include "tests/gl/offscreen_context.h"
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
 namespace {
 
 GLint integer(GLenum which) {
@@ -108,4 +113,46 @@ TEST(ReadFrame, TopRowFirstWhateverThePackStateAndLeavesItAlone) {
   const Picture corner = readFrame(2, 1);
   EXPECT_EQ(corner.rgb, std::vector<uint8_t>({0, 0, 255, 0, 0, 255})) << "the bottom-left";
   EXPECT_TRUE(readFrame(0, 3).rgb.empty());
+}
+
+// A thumbnail's background: transparent exactly where nothing wrote depth, whatever the clear
+// colour's alpha, and the alpha survives the PNG.
+TEST(Picture, UndrawnPixelsAreTransparentAndThePngKeepsTheirAlpha) {
+  OffscreenContext ctx(8, 4);
+  ASSERT_CONTEXT(ctx);
+  glClearColor(0.1f, 0.2f, 0.5f, 1.0f);
+  glClearDepth(1.0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  // The left half, at the far end of the depth range but short of it.
+  glColor3f(1.0f, 0.0f, 0.0f);
+  glBegin(GL_QUADS);
+  glVertex3f(-1.0f, -1.0f, 0.99f);
+  glVertex3f(0.0f, -1.0f, 0.99f);
+  glVertex3f(0.0f, 1.0f, 0.99f);
+  glVertex3f(-1.0f, 1.0f, 0.99f);
+  glEnd();
+  glDisable(GL_DEPTH_TEST);
+  Picture picture = readFrame(8, 4);
+  clearUndrawnPixels(picture);
+  ASSERT_EQ(picture.alpha.size(), 32u);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x)
+      EXPECT_EQ(picture.alpha[y * 8 + x], x < 4 ? 255 : 0) << x << "," << y;
+
+  const std::vector<uint8_t> png = encodePng(picture);
+  int width = 0, height = 0, channels = 0;
+  stbi_uc* decoded = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width,
+                                           &height, &channels, 4);
+  ASSERT_NE(decoded, nullptr);
+  EXPECT_EQ(channels, 4);
+  for (int i = 0; i < 32; ++i) {
+    EXPECT_EQ(decoded[i * 4 + 3], picture.alpha[i]) << i;
+    EXPECT_EQ(decoded[i * 4], picture.rgb[i * 3]) << i;
+  }
+  stbi_image_free(decoded);
 }
