@@ -9,15 +9,56 @@ constexpr GLsizei kTexCoordStride = 2 * sizeof(float);
 
 // Points have no face to be lit by: they show their colour, lighting on or off, at `size`
 // pixels; the size and the lighting are given back.
-void drawPoints(const DrawBatch& batch, float size) {
-  const GLboolean lit = glIsEnabled(GL_LIGHTING);
-  GLfloat oldSize = 1.0f;
-  glGetFloatv(GL_POINT_SIZE, &oldSize);
-  glDisable(GL_LIGHTING);
-  glPointSize(size);
-  glDrawArrays(GL_POINTS, batch.first, batch.count);
-  glPointSize(oldSize);
-  if (lit) glEnable(GL_LIGHTING);
+void drawPoints(const DrawBatch& batch, float size, GlCalls& gl) {
+  gl.pushAttrib(GL_ENABLE_BIT | GL_POINT_BIT);
+  gl.disable(GL_LIGHTING);
+  gl.pointSize(size);
+  gl.drawArrays(GL_POINTS, batch.first, batch.count);
+  gl.popAttrib();
+}
+
+// One batch's draw call: its triangles, or its points.
+void drawBatch(const SceneGeometry& scene, int32_t k, const SceneStyle& style, GlCalls& gl) {
+  const DrawBatch& batch = scene.batches[k];
+  if (isPointBatch(scene, k))
+    drawPoints(batch, style.pointSize, gl);
+  else
+    gl.drawArrays(GL_TRIANGLES, batch.first, batch.count);
+}
+
+// The texture a batch is drawn with in `style`, and how it combines with the vertex colour.
+struct BatchTexture {
+  GLuint name;
+  GLint envMode;
+};
+
+BatchTexture textureFor(const SceneStyle& style, const int32_t (&textures)[kTextureSlots],
+                        int32_t slot) {
+  switch (style.look) {
+    case SceneLook::TexCoords: return {style.viewTextures.probe, GL_REPLACE};
+    case SceneLook::Checker: return {style.viewTextures.checker, GL_MODULATE};
+    default: return {static_cast<GLuint>(textureForSlot(textures, slot)), GL_MODULATE};
+  }
+}
+
+// Each batch in its palette colour: the colour array and the textures stay off, and the
+// colour feeds the material so the batch keeps its colour when lit.
+void drawBatchColors(const SceneGeometry& scene, const SceneStyle& style, GlCalls& gl) {
+  gl.pushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LIGHTING_BIT);
+  gl.colorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+  gl.enable(GL_COLOR_MATERIAL);
+  for (int32_t k = 1; k <= scene.batchCount; ++k) {
+    const Color4 color = batchColor(k);
+    gl.color3f(color.r, color.g, color.b);
+    gl.enableClientState(GL_VERTEX_ARRAY);
+    gl.enableClientState(GL_NORMAL_ARRAY);
+    gl.vertexPointer(3, GL_FLOAT, 0, scene.vertices.data());
+    gl.normalPointer(GL_FLOAT, 0, scene.normals.data());
+    drawBatch(scene, k, style, gl);
+    gl.disableClientState(GL_VERTEX_ARRAY);
+    gl.disableClientState(GL_NORMAL_ARRAY);
+  }
+  gl.popAttrib();
 }
 
 }  // namespace
@@ -27,42 +68,41 @@ int32_t textureForSlot(const int32_t (&textures)[kTextureSlots], int32_t slot) {
   return textures[slot];
 }
 
-void pointAtSceneArrays(const SceneGeometry& scene) {
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_NORMAL_ARRAY);
-  glEnableClientState(GL_COLOR_ARRAY);
-  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  glVertexPointer(3, GL_FLOAT, 0, scene.vertices.data());
-  glNormalPointer(GL_FLOAT, 0, scene.normals.data());
-  glColorPointer(3, GL_FLOAT, kColorStride, scene.colors.data());
-  glTexCoordPointer(2, GL_FLOAT, kTexCoordStride, scene.texCoords.data());
-}
-
 void drawScene(const SceneGeometry& scene, const int32_t (&textures)[kTextureSlots],
-               float pointSize) {
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glLoadIdentity();
+               const SceneStyle& style, GlCalls& gl) {
+  gl.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  gl.loadIdentity();
   if (scene.vertexCount <= 0) return;
-
-  // The texture unit and the client arrays are borrowed for the frame and given back.
-  glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT);
-  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-  // Every batch draws from the same arrays: GL is pointed at them once a frame, and the batches
-  // differ only in the texture bound and the run of vertices drawn.
-  pointAtSceneArrays(scene);
-  glEnable(GL_TEXTURE_2D);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  if (style.look == SceneLook::Batches) return drawBatchColors(scene, style, gl);
 
   // The sentinel at index 0 is never drawn.
   for (int32_t k = 1; k <= scene.batchCount; ++k) {
     const DrawBatch& batch = scene.batches[k];
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(textureForSlot(textures, batch.texture)));
-    if (isPointBatch(scene, k))
-      drawPoints(batch, pointSize);
-    else
-      glDrawArrays(GL_TRIANGLES, batch.first, batch.count);
-  }
+    const BatchTexture texture = textureFor(style, textures, batch.texture);
+    gl.enable(GL_TEXTURE_2D);
+    gl.bindTexture(GL_TEXTURE_2D, texture.name);
+    gl.texEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, texture.envMode);
 
-  glPopClientAttrib();
-  glPopAttrib();
+    gl.enableClientState(GL_VERTEX_ARRAY);
+    gl.enableClientState(GL_NORMAL_ARRAY);
+    gl.enableClientState(GL_COLOR_ARRAY);
+    gl.enableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl.vertexPointer(3, GL_FLOAT, 0, scene.vertices.data());
+    gl.normalPointer(GL_FLOAT, 0, scene.normals.data());
+    gl.colorPointer(3, GL_FLOAT, kColorStride, scene.colors.data());
+    gl.texCoordPointer(2, GL_FLOAT, kTexCoordStride, scene.texCoords.data());
+
+    drawBatch(scene, k, style, gl);
+
+    gl.disableClientState(GL_VERTEX_ARRAY);
+    gl.disableClientState(GL_NORMAL_ARRAY);
+    gl.disableClientState(GL_COLOR_ARRAY);
+    gl.disableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl.disable(GL_TEXTURE_2D);
+  }
+}
+
+void drawScene(const SceneGeometry& scene, const int32_t (&textures)[kTextureSlots]) {
+  GlCalls gl;
+  drawScene(scene, textures, SceneStyle{}, gl);
 }
