@@ -16,6 +16,7 @@ constexpr int kExitUsage = 2;
 
 constexpr const char* kSizeOption = "--size";
 constexpr const char* kOutputOption = "--output";
+constexpr const char* kTraceOption = "--trace-frame";
 constexpr size_t kKeyColumn = 22;  // where the keys' actions start in the usage
 
 // A side of the client area: decimal digits only, 1 to kMaxClientSide.
@@ -114,6 +115,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, int defaultWi
       if (output == OptionValue::kMissing || value.empty())
         return badUsage(line, "--output needs a file name");
       line.outputFile = value;
+    } else if (const auto trace = optionValue(args, i, kTraceOption, value);
+               trace != OptionValue::kOtherArgument) {
+      if (trace == OptionValue::kMissing || value.empty())
+        return badUsage(line, "--trace-frame needs a file name");
+      line.traceFile = value;
+    } else if (arg == "--watch") {
+      line.watch = true;
     } else {
       return badUsage(line, "unknown option '" + arg + "'");
     }
@@ -139,6 +147,8 @@ std::string usageText() {
       "  --thumbnail SIZE FILE OUT.png\n"
       "                      a SIZE x SIZE picture of the model FILE for file managers:\n"
       "                      lit, framed, no read-out, transparent around it; no display\n"
+      "  --watch             reload the scene or model whenever one of its files changes\n"
+      "  --trace-frame FILE  list the GL calls of the first frame in FILE\n"
       "  --help              print this help and exit\n"
       "  --version           print the version and exit\n"
       "\n"

@@ -20,6 +20,8 @@ struct CommandLine {
   int clientHeight = 0;
   std::string outputFile;  // --output: the PNG the first frame goes to, with no window; or empty
   int thumbnailSize = 0;   // --thumbnail: the side of the square picture, in pixels
+  std::string traceFile;   // --trace-frame: where the GL calls of the first frame are listed
+  bool watch = false;      // --watch: reload the scene when its files change
   std::string error;  // why the usage is bad, for kBadUsage
 };
 

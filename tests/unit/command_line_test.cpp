@@ -107,6 +107,34 @@ TEST(CommandLine, OutputIsTheNextArgumentOrWhatFollowsTheEqualsSign) {
   }
 }
 
+TEST(CommandLine, WatchAndTraceFrameForALesson) {
+  struct Case {
+    std::vector<std::string> args;
+    bool watch;
+    std::string trace, path;
+  } cases[] = {
+      {{}, false, "", ""},
+      {{"--watch", "scene"}, true, "", "scene"},
+      {{"--trace-frame", "calls.txt", "house.glb"}, false, "calls.txt", "house.glb"},
+      {{"--trace-frame=calls.txt", "--watch"}, true, "calls.txt", ""},
+      {{"--", "--watch"}, false, "", "--watch"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const CommandLine line = parse(c.args);
+    EXPECT_EQ(line.action, CommandAction::kRun);
+    EXPECT_EQ(line.watch, c.watch);
+    EXPECT_EQ(line.traceFile, c.trace);
+    EXPECT_EQ(line.path, c.path);
+  }
+  for (const auto& args : {std::vector<std::string>{"--trace-frame"},
+                           std::vector<std::string>{"--trace-frame="}}) {
+    const CommandLine line = parse(args);
+    EXPECT_EQ(line.action, CommandAction::kBadUsage);
+    EXPECT_EQ(line.error, "--trace-frame needs a file name");
+  }
+}
+
 TEST(CommandLine, SizesOutsideOneTo16384OrNotWxHAreRefused) {
   for (const std::string size :
        {"",          "x",        "640",      "640x",     "x480",     "0x480",         "640x0",
