@@ -1,5 +1,6 @@
 #include "render/gl_calls.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -240,4 +241,13 @@ std::vector<std::string> foldCalls(const std::vector<GlCall>& calls) {
     i += block * count;
   }
   return out;
+}
+
+std::vector<std::string> listingThatFits(const std::vector<std::string>& listing, int rows) {
+  const size_t room = static_cast<size_t>(std::max(rows, 1));
+  if (listing.size() <= room) return listing;
+  std::vector<std::string> shown(listing.begin(), listing.begin() + (room - 1));
+  shown.push_back("... " + std::to_string(listing.size() - (room - 1)) +
+                  " more lines (--trace-frame FILE writes them all)");
+  return shown;
 }

@@ -50,3 +50,7 @@ std::string glEnumName(GLenum value);
 // calls is written once in full and then one line a batch with only the calls that differ.
 // Identical calls in a row are written once with their count.
 std::vector<std::string> foldCalls(const std::vector<GlCall>& calls);
+
+// The first lines of `listing` that fit in `rows` lines; when some are left out the last line
+// says how many.
+std::vector<std::string> listingThatFits(const std::vector<std::string>& listing, int rows);

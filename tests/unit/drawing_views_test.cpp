@@ -58,6 +58,16 @@ TEST(FoldCalls, RepeatsWithoutADrawAreListedAsTheyAre) {
   EXPECT_TRUE(foldCalls({}).empty());
 }
 
+TEST(FoldCalls, APanelShowsWhatFitsAndSaysHowMuchIsLeft) {
+  const std::vector<std::string> listing = {"a()", "b()", "c()", "d()"};
+  EXPECT_EQ(listingThatFits(listing, 4), listing);
+  EXPECT_EQ(listingThatFits(listing, 9), listing);
+  const std::vector<std::string> three = {"a()", "b()",
+                                          "... 2 more lines (--trace-frame FILE writes them all)"};
+  EXPECT_EQ(listingThatFits(listing, 3), three);
+  EXPECT_EQ(listingThatFits(listing, 0).size(), 1u);
+}
+
 TEST(GlEnumName, NamesWhatTheRendererPassesAndNumbersTheRest) {
   EXPECT_EQ(glEnumName(GL_TEXTURE_COORD_ARRAY), "GL_TEXTURE_COORD_ARRAY");
   EXPECT_EQ(glEnumName(GL_TRIANGLES), "GL_TRIANGLES");  // 4, not GL_... of another enum
