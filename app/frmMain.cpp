@@ -112,6 +112,7 @@ void frmMain::startUp() {
   markStartup("scene");
   loadNumberedTextures();
   placeCamera();
+  if (watching) watchScene();
 }
 
 void frmMain::keyDown(int keyCode, int) {
@@ -128,6 +129,7 @@ void frmMain::keyPressed(int keyCode) {
   if (keyCode == kKeyScreenshot) screenshotRequested = true;
   if (keyCode == kKeyH || keyCode == kKeyF1) view.helpShown = !view.helpShown;
   if (keyCode == kKeyF5) reloadScene();
+  switchView(keyCode);
 }
 
 void frmMain::keyUp(int keyCode, int) {
@@ -168,6 +170,7 @@ void frmMain::frameLoop() {
     beginFrameInput();
     backend->dispatchEvents(window);
     if (quitting) break;
+    if (folderWatch) reloadOnSave();
     markStartup("frame_events");
     drawFrame();
     if (screenshotRequested) saveScreenshot();
@@ -185,10 +188,21 @@ void frmMain::drawFrame() {
   drawScene();
   markStartup("frame_scene");
   drawHelp();
+  drawCalls();
   drawFps(timing.fps);
   markStartup("frame_readout");
 }
 
 void frmMain::drawScene() {
-  ::drawScene(scene, textures);
+  const bool recording = view.callsShown || !traceFile.empty();
+  frameCalls.clear();
+  GlCalls gl{recording ? &frameCalls : nullptr};
+  if (view.look != SceneLook::Textured && viewTextures.probe == 0) viewTextures = makeViewTextures();
+  ::drawScene(scene, textures, SceneStyle{view.look, viewTextures}, gl);
+  if (view.normalsShown) {
+    if (!normalLinesMade) normalLines = ::normalLines(scene);
+    normalLinesMade = true;
+    drawNormals(normalLines, gl);
+  }
+  if (!traceFile.empty()) writeTrace();
 }

@@ -7,13 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "app/scene_watch.h"
 #include "app/view_state.h"
 #include "frame/camera.h"
 #include "frame/timing.h"
+#include "platform/file_watch.h"
 #include "platform/keymap.h"
 #include "platform/menu.h"
 #include "platform/pixel_format.h"
 #include "platform/window.h"
+#include "render/gl_calls.h"
+#include "render/views.h"
 #include "scene/geometry.h"
 #include "scene/scene_source.h"
 #include "scene/texture_cache.h"
@@ -30,6 +34,8 @@ inline constexpr int kKeyHome = 36;             // back to the start
 inline constexpr int kKeyScreenshot = 123;      // F12 saves the presented frame as a PNG
 inline constexpr int kKeyH = 72, kKeyF1 = 112;  // show or hide the help
 inline constexpr int kKeyF5 = 116;              // reloads the scene from disk
+// The views for a lesson: batches, texture coordinates, normals, the calls of a frame
+inline constexpr int kKeyB = 66, kKeyT = 84, kKeyN = 78, kKeyC = 67;
 
 inline constexpr const char* kLogFile = "Log.txt";
 
@@ -91,6 +97,23 @@ struct frmMain {
   MouseInput mouse{};
   bool dragging = false;
   int dragLastX = 0, dragLastY = 0;
+
+  // What the views for a lesson draw with: their textures (made on first use), the normals'
+  // lines of the scene shown (made when first shown), the calls of the last frame recorded,
+  // and the file the first frame's calls go to (--trace-frame; emptied once written)
+  ViewTextures viewTextures{};
+  NormalLines normalLines;
+  bool normalLinesMade = false;
+  std::vector<GlCall> frameCalls;
+  std::string traceFile;
+
+  // --watch: the folder of the scene or model shown, watched for saves, and the reload they
+  // are waiting for
+  bool watching = false;
+  std::string scenePath;  // the folder or model named, on the command line or dropped
+  platform::FolderWatch* folderWatch = nullptr;
+  std::string watchedModel;  // the model file's name in that folder; empty for a scene folder
+  WatchTimer watchTimer;
 
   // Camera and view
   CameraState camera{};
@@ -162,7 +185,16 @@ struct frmMain {
   void updateCamera();
   void drawScene();
   void drawHelp();
+  void drawCalls();
   void drawFps(double& value);
+  // The view key `keyCode` switches, when it is one.
+  void switchView(int keyCode);
+  // Writes the calls of the frame just drawn to traceFile, once.
+  void writeTrace();
+  // Watches the folder of the scene shown (again, after a drop), and reloads once a save in it
+  // has settled.
+  void watchScene();
+  void reloadOnSave();
   // Reads the frame about to be presented and has it written to the pictures folder.
   void saveScreenshot();
   // Writes the frame about to be presented to outputFile, and ends the run: that frame is all

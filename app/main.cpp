@@ -56,6 +56,9 @@ int main(int argc, char** argv) {
   }
   // An output is the window's first frame, drawn with no display and written to the file.
   form->outputFile = line.outputFile;
+  form->traceFile = line.traceFile;
+  form->watching = line.watch;
+  form->scenePath = line.path;
   const platform::Backend& backend =
       line.outputFile.empty() ? platform::fltkBackend() : platform::offscreenBackend();
   if (!backend.openDisplay()) {

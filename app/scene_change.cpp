@@ -29,6 +29,8 @@ bool frmMain::replaceScene(SceneSource source, bool toStart) {
   deleteTextures(textures, kTextureSlots);
   sceneSource = std::move(source);
   scene = std::move(next);
+  normalLines = {};
+  normalLinesMade = false;
   loadTextures();
   loadNumberedTextures();
   if (toStart) placeCamera();
@@ -56,4 +58,6 @@ void frmMain::pathDropped(const std::string& path) {
   if (!replaceScene(std::move(source), true)) return;
   const std::string caption = windowCaption(sceneName(path, platform::resolvedPath(path)));
   backend->setCaption(window, caption.c_str());
+  scenePath = path;
+  if (watching) watchScene();
 }

@@ -1,5 +1,10 @@
 #include "app/scene_watch.h"
 
+#include "app/frmMain.h"
+#include "platform/clock.h"
+#include "platform/file_watch.h"
+#include "platform/files.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -42,4 +47,28 @@ WatchTimer noteChange(WatchTimer timer, uint32_t nowMs) {
 bool reloadDue(const WatchTimer& timer, uint32_t nowMs) {
   // Unsigned difference: right across the tick count's wrap.
   return timer.pending && static_cast<uint32_t>(nowMs - timer.lastChangeMs) >= kWatchQuietMs;
+}
+
+// The frame loop's side: a watch on the folder of what is shown, polled once a frame.
+
+void frmMain::watchScene() {
+  platform::closeWatch(folderWatch);
+  folderWatch = nullptr;
+  watchTimer = WatchTimer{};
+  const std::string path = scenePath.empty() ? programFolder : scenePath;
+  std::string error;
+  const bool isModel = platform::inspectPath(path, error) == platform::PathKind::kFile;
+  watchedModel = isModel ? platform::lastComponent(path) : std::string();
+  const std::string folder = isModel ? platform::parentFolder(path) : path;
+  folderWatch = platform::watchFolder(folder, error);
+  if (!folderWatch) writeLog("Watch(" + folder + "): " + error + "; reload with F5");
+}
+
+void frmMain::reloadOnSave() {
+  const uint32_t now = platform::tickCount();
+  for (const std::string& entry : platform::changedEntries(folderWatch))
+    if (changeCounts(entry, watchedModel)) watchTimer = noteChange(watchTimer, now);
+  if (!reloadDue(watchTimer, now)) return;
+  watchTimer = WatchTimer{};
+  reloadScene();
 }

@@ -19,6 +19,10 @@ inline constexpr HelpLine kHelpLines[] = {
     {"right button", "menu: lighting, wireframe"},
     {"H, F1", "show / hide this help"},
     {"F5", "load the scene again"},
+    {"B", "each draw batch in a colour"},
+    {"T", "texture coordinates, checker, off"},
+    {"N", "normals as lines"},
+    {"C", "the GL calls of a frame"},
     {"drop a file", "open a model or scene folder"},
     {"Escape", "quit"},
 };

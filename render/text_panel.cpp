@@ -44,7 +44,11 @@ PanelBox panelBox(int leftWidth, int rightWidth, int rows, PanelCorner corner, i
   const int gap = rightWidth > 0 ? kPanelColumnGap : 0;
   const int width = 2 * kPanelPadding + leftWidth + gap + rightWidth;
   PanelBox box;
-  box.left = corner == PanelCorner::kTopLeft ? kPanelMargin : viewWidth - kPanelMargin - width;
+  // A panel wider than the view starts at its left margin, so its text starts where it can be
+  // read.
+  box.left = corner == PanelCorner::kTopLeft
+                 ? kPanelMargin
+                 : std::max(kPanelMargin, viewWidth - kPanelMargin - width);
   box.top = kPanelMargin;
   box.right = box.left + width;
   box.rightColumn = box.left + kPanelPadding + leftWidth + gap;

@@ -43,7 +43,7 @@ ViewTextures makeViewTextures();
 
 // Normals as lines: two points a line, from a vertex along its normal.
 inline constexpr int64_t kMaxNormalLines = 1 << 20;  // beyond this every k-th vertex has one
-inline constexpr float kNormalLengthShare = 0.02f;   // of the scene's bounding-box diagonal
+inline constexpr float kNormalLengthShare = 0.005f;  // of the scene's bounding-box diagonal
 
 struct NormalLines {
   std::vector<Vec3> points;  // 2 per line

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "render/views.h"
 #include "tests/e2e/viewer_harness.h"
 #include "tests/support/temp_dir.h"
 #include "tools/tga_writer.h"
@@ -215,6 +218,107 @@ TEST(Reload, F5ShowsTheSceneAsItIsNowOnDiskAndKeepsItWhenItBroke) {
   EXPECT_EQ(waitForText(program.file("Log.txt"), line, kStartSeconds), line);
   EXPECT_TRUE(waitForColour(viewer, kGreen, shot)) << saveImage(shot, "reload-broken");
   EXPECT_TRUE(viewer.running());
+}
+
+TEST(Reload, WatchedSceneShowsEachSaveAndKeepsWhatWasShownWhenASaveBreaksIt) {
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  TempDir program, scene;
+  writeWallScene(scene.path(), kRedBgr);
+  ViewerLaunch launch;
+  launch.args = {"--watch", scene.path()};
+  ViewerProcess viewer(display, program.path(), launch);
+  ASSERT_TRUE(viewer.waitForWindow(kStartSeconds));
+  RgbImage shot;
+  ASSERT_TRUE(waitForColour(viewer, kRed, shot)) << saveImage(shot, "watch-before");
+
+  // Saved file by file, as a program writing a scene does: one reload, no key pressed.
+  const double saved = steadySeconds();
+  writeWallScene(scene.path(), kGreenBgr);
+  EXPECT_TRUE(waitForColour(viewer, kGreen, shot)) << saveImage(shot, "watch-after");
+  std::printf("the save was on screen %.0f ms after it was written\n",
+              1000 * (steadySeconds() - saved));
+
+  fs::remove(scene.file("Vertices.sng"));
+  const std::string line = "LoadScene(" + scene.file("Vertices.sng") +
+                           "): file not found; the scene shown stays\r\n";
+  EXPECT_EQ(waitForText(program.file("Log.txt"), line, kStartSeconds), line);
+  EXPECT_TRUE(waitForColour(viewer, kGreen, shot)) << saveImage(shot, "watch-broken");
+
+  writeWallScene(scene.path(), kRedBgr);
+  EXPECT_TRUE(waitForColour(viewer, kRed, shot)) << saveImage(shot, "watch-mended");
+  EXPECT_TRUE(viewer.running());
+}
+
+TEST(LessonViews, KeysSwitchHowTheWallIsDrawnAndBackAgain) {
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  TempDir program, scene;
+  writeWallScene(scene.path(), kRedBgr);  // every texture coordinate (0.5, 0.5)
+  ViewerLaunch launch;
+  launch.args = {scene.path()};
+  ViewerProcess viewer(display, program.path(), launch);
+  ASSERT_TRUE(viewer.waitForWindow(kStartSeconds));
+  RgbImage shot;
+  ASSERT_TRUE(waitForColour(viewer, kRed, shot)) << saveImage(shot, "views-start");
+
+  const Color4 first = batchColor(1);
+  const RgbImage::Pixel batch = {static_cast<uint8_t>(std::lround(first.r * 255)),
+                                 static_cast<uint8_t>(std::lround(first.g * 255)),
+                                 static_cast<uint8_t>(std::lround(first.b * 255))};
+  const struct {
+    KeySym key;
+    RgbImage::Pixel colour;
+    const char* what;
+  } steps[] = {
+      {XK_b, batch, "B: the one batch in the palette's first colour"},
+      {XK_b, kRed, "B again: the texture"},
+      {XK_t, {128, 128, 0}, "T: u and v of 0.5 as red and green"},
+      {XK_t, {kCheckerLight, kCheckerLight, kCheckerLight}, "T again: the checker's middle"},
+      {XK_t, kRed, "T a third time: the texture"},
+  };
+  for (const auto& step : steps) {
+    viewer.tapKey(step.key);
+    EXPECT_TRUE(waitForColour(viewer, step.colour, shot)) << step.what << ": "
+                                                          << saveImage(shot, "views-step");
+  }
+
+  // C: the calls panel darkens the window's top-right corner and lists the calls in white.
+  viewer.tapKey(XK_c);
+  ASSERT_TRUE(viewer.waitForFrameAfterInput());
+  ASSERT_TRUE(viewer.waitForFrames(2));
+  shot = viewer.grab();
+  EXPECT_LT(shot.at(shot.width - 12, 12).r, 140) << saveImage(shot, "views-calls");
+  EXPECT_GT(countNear(shot, {255, 255, 255}), 200) << saveImage(shot, "views-calls");
+  EXPECT_TRUE(viewer.running());
+}
+
+TEST(LessonViews, TraceFrameListsTheFirstFramesCallsForAHandout) {
+  TempDir scene, out;
+  writeWallScene(scene.path(), kRedBgr);
+  const Finished run = runWithoutDisplay({"--output", out.file("wall.png"), "--trace-frame",
+                                          out.file("calls.txt"), scene.path()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<uint8_t> bytes = out.read("calls.txt");
+  const std::string text(bytes.begin(), bytes.end());
+  // The wall's one batch, each call on a line of its own, in the order GL was given them.
+  const std::vector<std::string> inOrder = {
+      "glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT)\n", "glLoadIdentity()\n",
+      "glBindTexture(GL_TEXTURE_2D, ", "glVertexPointer(3, GL_FLOAT, 0, ...)\n",
+      "glTexCoordPointer(2, GL_FLOAT, 8, ...)\n", "glDrawArrays(GL_TRIANGLES, 0, 12)\n",
+      "glDisable(GL_TEXTURE_2D)\n"};
+  size_t at = 0;
+  for (const std::string& call : inOrder) {
+    const size_t found = text.find(call, at);
+    EXPECT_NE(found, std::string::npos) << call << " after offset " << at << " in:\n" << text;
+    if (found != std::string::npos) at = found + call.size();
+  }
+  // A file that cannot be written is said, and the picture is still made.
+  const Finished bad = runWithoutDisplay(
+      {"--output", out.file("again.png"), "--trace-frame", out.file("no/such/calls.txt"), scene.path()});
+  EXPECT_EQ(bad.status, 0);
+  EXPECT_NE(bad.err.find("Trace(" + out.file("no/such/calls.txt") + "): "), std::string::npos) << bad.err;
+  EXPECT_FALSE(out.read("again.png").empty());
 }
 
 namespace {

@@ -161,9 +161,10 @@ TEST_F(DrawingViews, TheCheckerTakesThePlaceOfEveryTexture) {
 }
 
 TEST_F(DrawingViews, NormalsAreLinesFromEachVertexAlongItsNormal) {
-  // A degenerate triangle: nothing of it is filled, but its three normals point right.
+  // A degenerate triangle, far corners out of view: nothing of it is filled, but its three
+  // normals point right.
   SceneGeometry scene = allocateScene(3);
-  const Vec3 corners[3] = {{-1, -1, 0}, {1, 1, 0}, {0, 0, 0}};
+  const Vec3 corners[3] = {{-10, -10, 0}, {10, 10, 0}, {0, 0, 0}};
   for (int i = 0; i < 3; ++i) {
     scene.vertices[i] = corners[i];
     scene.normals[i] = {1, 0, 0};
@@ -176,13 +177,15 @@ TEST_F(DrawingViews, NormalsAreLinesFromEachVertexAlongItsNormal) {
   GlCalls gl;
   drawNormals(lines, gl);
   const RgbImage image = context.readPixels();
-  // From the centre, 0.02 of the box's diagonal (2.83 units) to the right: about 2.3 pixels
-  // of a 128-pixel width.
+  // From the centre, the share of the box's diagonal (28.3 units) to the right: about 9
+  // pixels at 64 pixels a unit.
+  const int length = static_cast<int>(kNormalLengthShare * std::sqrt(800.0f) * kHalf);
+  ASSERT_GT(length, 4);
   const RgbImage::Pixel yellow = {255, 255, 0};
-  EXPECT_TRUE(near(image.at(kHalf, kHalf / 2), yellow)) << saveImage(image, "views_normals");
-  EXPECT_TRUE(near(image.at(kHalf + 1, kHalf / 2), yellow)) << saveImage(image, "views_normals");
+  for (int x = kHalf + 1; x < kHalf + length - 1; ++x)
+    EXPECT_TRUE(near(image.at(x, kHalf / 2), yellow)) << x << ": " << saveImage(image, "views_normals");
   EXPECT_FALSE(near(image.at(kHalf - 2, kHalf / 2), yellow)) << "nothing to the left";
-  EXPECT_FALSE(near(image.at(kHalf + 6, kHalf / 2), yellow)) << "the line is short";
+  EXPECT_FALSE(near(image.at(kHalf + length + 3, kHalf / 2), yellow)) << "the line is short";
   EXPECT_FALSE(near(before.at(kHalf, kHalf / 2), yellow));
   EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
   GLfloat colour[4];
