@@ -27,8 +27,8 @@ void frmMain::updateCamera() {
   keysForFrame(keys, pressedSinceFrame, held);
   camera = stepCamera(steerCamera(camera, mouse), held, timeFactor());
   mouse = MouseInput{};
-  loadCameraView(cameraMatrices(camera, aspect));
-  placeLight(lightFromEye(camera, kLightRise));
+  loadCameraView(cameraView(camera, aspect), gl);
+  placeLight(lightFromEye(camera, kLightRise), gl);
 }
 
 void frmMain::prepareFpsText() {

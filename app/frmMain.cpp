@@ -182,9 +182,12 @@ void frmMain::frameLoop() {
 }
 
 void frmMain::drawFrame() {
+  // The calls that draw the scene are listed when a panel or a trace wants them.
+  frameCalls.clear();
+  gl.record = view.callsShown || !traceFile.empty() ? &frameCalls : nullptr;
   updateTiming();
   updateCamera();
-  applyDrawModes(view.lighting, view.wireframe);
+  applyDrawModes(view.lighting, view.wireframe, gl);
   drawScene();
   markStartup("frame_scene");
   drawHelp();
@@ -194,9 +197,6 @@ void frmMain::drawFrame() {
 }
 
 void frmMain::drawScene() {
-  const bool recording = view.callsShown || !traceFile.empty();
-  frameCalls.clear();
-  GlCalls gl{recording ? &frameCalls : nullptr};
   if (view.look != SceneLook::Textured && viewTextures.probe == 0) viewTextures = makeViewTextures();
   ::drawScene(scene, textures, SceneStyle{view.look, viewTextures}, gl);
   if (view.normalsShown) {

@@ -105,6 +105,7 @@ struct frmMain {
   NormalLines normalLines;
   bool normalLinesMade = false;
   std::vector<GlCall> frameCalls;
+  GlCalls gl;  // the frame's GL calls, recorded into frameCalls while they are wanted
   std::string traceFile;
 
   // --watch: the folder of the scene or model shown, watched for saves, and the reload they

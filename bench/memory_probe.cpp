@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
   const double loaded = peakResidentBytes();
 
   form.placeCamera();
-  loadCameraView(cameraMatrices(form.camera, static_cast<double>(kClientWidth) / kClientHeight));
+  loadCameraView(cameraView(form.camera, static_cast<double>(kClientWidth) / kClientHeight));
   form.drawScene();
   glFinish();
   const double drawn = peakResidentBytes();

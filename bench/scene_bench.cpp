@@ -166,7 +166,7 @@ frmMain& viewerFor(const SceneCase& scene) {
     viewer->placeCamera();
     viewer->aspect = static_cast<double>(kClientWidth) / kClientHeight;
   }
-  loadCameraView(cameraMatrices(viewer->camera, viewer->aspect));
+  loadCameraView(cameraView(viewer->camera, viewer->aspect));
   return *viewer;
 }
 

@@ -106,60 +106,15 @@ Vec3 lightFromEye(const CameraState& c, double rise) {
   return {f32(up * u[0] - back * f[0]), f32(up * u[1] - back * f[1]), f32(up * u[2] - back * f[2])};
 }
 
-namespace {
-
-void normalize(float (&v)[3]) {
-  const float length = static_cast<float>(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
-  if (length == 0.0f) return;
-  for (float& c : v) c /= length;
+Perspective windowPerspective(double aspect) {
+  return {kFieldOfView, aspect, kNearPlane, kFarPlane};
 }
 
-void cross(const float (&a)[3], const float (&b)[3], float (&out)[3]) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-}  // namespace
-
-PerspectiveMatrix windowPerspective(double aspect) {
-  constexpr double kPi = 3.14159265358979323846;
-  PerspectiveMatrix p;
-  const double radians = kFieldOfView / 2 * kPi / 180;
-  const double depth = kFarPlane - kNearPlane;
-  const double sine = std::sin(radians);
-  if (depth == 0 || sine == 0 || aspect == 0) return p;
-  const double cotangent = std::cos(radians) / sine;
-  p.valid = true;
-  p.m[0] = cotangent / aspect;
-  p.m[5] = cotangent;
-  p.m[10] = -(kFarPlane + kNearPlane) / depth;
-  p.m[11] = -1;
-  p.m[14] = -2 * kNearPlane * kFarPlane / depth;
-  return p;
-}
-
-CameraMatrices cameraMatrices(const CameraState& c, double aspect) {
-  CameraMatrices out;
-  out.perspective = windowPerspective(aspect);
+CameraView cameraView(const CameraState& c, double aspect) {
   const double ex = c.position.x, ey = c.position.y, ez = c.position.z;
-  // The view direction is deliberately not normalised before this, as it is handed over.
-  const double cx = ex + std::cos(double(c.rotation.y)), cy = ey + std::sin(double(c.rotation.x)),
-               cz = ez + std::sin(double(c.rotation.y));
-  float forward[3] = {float(cx - ex), float(cy - ey), float(cz - ez)};
-  float up[3] = {0.0f, 1.0f, 0.0f};
-  float side[3];
-  normalize(forward);
-  cross(forward, up, side);
-  normalize(side);
-  cross(side, forward, up);
-  float* m = out.turn;
-  m[15] = 1.0f;
-  for (int row = 0; row < 3; ++row) {
-    m[row * 4 + 0] = side[row];
-    m[row * 4 + 1] = up[row];
-    m[row * 4 + 2] = -forward[row];
-  }
-  out.shift[0] = -ex, out.shift[1] = -ey, out.shift[2] = -ez;
-  return out;
+  return {windowPerspective(aspect),
+          {{ex, ey, ez},
+           {ex + std::cos(double(c.rotation.y)), ey + std::sin(double(c.rotation.x)),
+            ez + std::sin(double(c.rotation.y))},
+           {0.0, 1.0, 0.0}}};
 }

@@ -53,22 +53,20 @@ inline constexpr double kFieldOfView = 60.0;
 inline constexpr double kNearPlane = 0.1;
 inline constexpr double kFarPlane = 10000.0;
 
-// The window's perspective for `aspect` as GLU builds it, column-major; `valid` is false for
-// a window of no aspect (0 before the first resize), which GLU leaves at the identity.
-struct PerspectiveMatrix {
-  bool valid = false;
-  double m[16] = {};
+// What the frame's projection and view are made of, as gluPerspective and gluLookAt take them.
+struct Perspective {
+  double fovY, aspect, zNear, zFar;  // degrees vertically; width / height (0: no perspective)
 };
-PerspectiveMatrix windowPerspective(double aspect);
+struct LookAt {
+  double eye[3], centre[3], up[3];
+};
+struct CameraView {
+  Perspective perspective;
+  LookAt lookAt;
+};
 
-// The frame's projection and view, built as GLU builds them: the perspective, then `turn`
-// (column-major) to the eye's axes, then the move of the world by `shift` (minus the eye).
-// Multiplied in that order they give the driver GLU's projection to the bit.
-struct CameraMatrices {
-  PerspectiveMatrix perspective;
-  float turn[16] = {};
-  double shift[3] = {};
-};
-// Pure: the camera and the aspect ratio in, the matrices out. The view direction is
-// (cos yaw, sin pitch, sin yaw), the up direction +Y.
-CameraMatrices cameraMatrices(const CameraState& camera, double aspect);
+// The window's perspective for `aspect`: kFieldOfView, kNearPlane, kFarPlane.
+Perspective windowPerspective(double aspect);
+// Pure: the camera and the aspect ratio in, the view out. The eye is the position; it looks
+// along (cos yaw, sin pitch, sin yaw), not normalised, with +Y up.
+CameraView cameraView(const CameraState& camera, double aspect);

@@ -2,10 +2,15 @@
 
 #include <GL/gl.h>
 
-void applyDrawModes(bool lighting, bool wireframe) {
+void applyDrawModes(bool lighting, bool wireframe, GlCalls& gl) {
   if (lighting)
-    glEnable(GL_LIGHTING);
+    gl.enable(GL_LIGHTING);
   else
-    glDisable(GL_LIGHTING);
-  glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL);
+    gl.disable(GL_LIGHTING);
+  gl.polygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL);
+}
+
+void applyDrawModes(bool lighting, bool wireframe) {
+  GlCalls gl;
+  applyDrawModes(lighting, wireframe, gl);
 }

@@ -1,5 +1,7 @@
 #include "render/gl_calls.h"
 
+#include <GL/glu.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -76,6 +78,10 @@ std::string glEnumName(GLenum value) {
     case GL_COLOR_MATERIAL: return "GL_COLOR_MATERIAL";
     case GL_FRONT_AND_BACK: return "GL_FRONT_AND_BACK";
     case GL_AMBIENT_AND_DIFFUSE: return "GL_AMBIENT_AND_DIFFUSE";
+    case GL_LINE: return "GL_LINE";
+    case GL_FILL: return "GL_FILL";
+    case GL_LIGHT0: return "GL_LIGHT0";
+    case GL_POSITION: return "GL_POSITION";
     default: return std::to_string(value);
   }
 }
@@ -163,6 +169,35 @@ void GlCalls::pushAttrib(GLbitfield mask) {
 void GlCalls::popAttrib() {
   glPopAttrib();
   note("glPopAttrib", "");
+}
+void GlCalls::pushMatrix() {
+  glPushMatrix();
+  note("glPushMatrix", "");
+}
+void GlCalls::popMatrix() {
+  glPopMatrix();
+  note("glPopMatrix", "");
+}
+void GlCalls::polygonMode(GLenum face, GLenum mode) {
+  glPolygonMode(face, mode);
+  note("glPolygonMode", join({e(face), e(mode)}));
+}
+void GlCalls::lightfv(GLenum light, GLenum name, const GLfloat* values, int count) {
+  glLightfv(light, name, values);
+  std::string list;
+  for (int i = 0; i < count; ++i) list += (i ? ", " : "") + number(values[i]);
+  note("glLightfv", join({e(light), e(name), "{" + list + "}"}));
+}
+void GlCalls::perspective(GLdouble fovY, GLdouble aspect, GLdouble zNear, GLdouble zFar) {
+  gluPerspective(fovY, aspect, zNear, zFar);
+  note("gluPerspective", join({number(fovY), number(aspect), number(zNear), number(zFar)}));
+}
+void GlCalls::lookAt(const GLdouble (&eye)[3], const GLdouble (&centre)[3],
+                     const GLdouble (&up)[3]) {
+  gluLookAt(eye[0], eye[1], eye[2], centre[0], centre[1], centre[2], up[0], up[1], up[2]);
+  note("gluLookAt", join({number(eye[0]), number(eye[1]), number(eye[2]), number(centre[0]),
+                          number(centre[1]), number(centre[2]), number(up[0]), number(up[1]),
+                          number(up[2])}));
 }
 
 namespace {

@@ -37,6 +37,12 @@ struct GlCalls {
   void pointSize(GLfloat size);
   void pushAttrib(GLbitfield mask);
   void popAttrib();
+  void pushMatrix();
+  void popMatrix();
+  void polygonMode(GLenum face, GLenum mode);
+  void lightfv(GLenum light, GLenum name, const GLfloat* values, int count);
+  void perspective(GLdouble fovY, GLdouble aspect, GLdouble zNear, GLdouble zFar);  // GLU's
+  void lookAt(const GLdouble (&eye)[3], const GLdouble (&centre)[3], const GLdouble (&up)[3]);
 
  private:
   void note(const char* name, std::string args);

@@ -19,31 +19,12 @@ inline constexpr HelpLine kHelpLines[] = {
     {"right button", "menu: lighting, wireframe"},
     {"H, F1", "show / hide this help"},
     {"F5", "load the scene again"},
-    {"B", "each draw batch in a colour"},
-    {"T", "texture coordinates, checker, off"},
-    {"N", "normals as lines"},
-    {"C", "the GL calls of a frame"},
+    {"B, T, N, C", "batches, uv / checker, normals, calls"},
     {"drop a file", "open a model or scene folder"},
     {"Escape", "quit"},
 };
 
-// The panel's place in pixels from the window's top-left corner.
-inline constexpr int kHelpMargin = 8;   // from the window's edges to the panel
-inline constexpr int kHelpPadding = 5;  // from the panel's edges to the text
-inline constexpr int kHelpLineHeight = 12;
-inline constexpr int kHelpColumnGap = 12;   // between the keys and what they do
-inline constexpr float kHelpShade = 0.65f;  // the panel's opacity over the scene
-
-struct HelpBox {
-  int left, top, right, bottom;  // pixels from the top-left corner, right and bottom excluded
-  int actionColumn;              // where the second column of text starts
-};
-
-// The panel around text whose key column is `keysWidth` and action column `actionsWidth`
-// pixels wide.
-HelpBox helpBox(int keysWidth, int actionsWidth);
-
-// Draws the panel in GLUT's 10-point Helvetica on a dark translucent box, unlit, filled and
-// unculled whatever the scene set. Leaves every matrix and all GL state as it found them.
+// Draws the panel at the top-left corner (render/text_panel.h gives its layout), unlit, filled
+// and unculled whatever the scene set. Leaves every matrix and all GL state as it found them.
 // The font must be ready (platform::initBitmapFont or initBitmapFontWithoutDisplay).
 void drawHelp();

@@ -13,11 +13,16 @@ void setUpLight() {
   glEnable(GL_LIGHT0);
 }
 
-void placeLight(const Vec3& towardsLight) {
+void placeLight(const Vec3& towardsLight, GlCalls& gl) {
   // The view sits on the projection matrix, so lighting happens in world coordinates.
   const GLfloat direction[] = {towardsLight.x, towardsLight.y, towardsLight.z, 0.0f};
-  glPushMatrix();
-  glLoadIdentity();
-  glLightfv(GL_LIGHT0, GL_POSITION, direction);
-  glPopMatrix();
+  gl.pushMatrix();
+  gl.loadIdentity();
+  gl.lightfv(GL_LIGHT0, GL_POSITION, direction, 4);
+  gl.popMatrix();
+}
+
+void placeLight(const Vec3& towardsLight) {
+  GlCalls gl;
+  placeLight(towardsLight, gl);
 }

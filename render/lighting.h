@@ -1,6 +1,7 @@
 // The one light of the scene: white, from just above the eye, following the camera.
 #pragma once
 
+#include "render/gl_calls.h"
 #include "scene/types.h"
 
 // How far above the view direction the light comes from, so the ground is lit too.
@@ -13,4 +14,5 @@ inline constexpr float kAmbientLight = 0.3f;
 void setUpLight();
 
 // Points the light along `towardsLight` (a unit vector in world coordinates).
+void placeLight(const Vec3& towardsLight, GlCalls& gl);
 void placeLight(const Vec3& towardsLight);

@@ -1,6 +1,7 @@
 #include "render/render.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 
 #include "render/lighting.h"
 
@@ -15,28 +16,25 @@ void setFixedState() {
   setUpLight();
 }
 
-namespace {
-
-// The identity, then the perspective when it is one: what gluPerspective leaves.
-void loadPerspective(const PerspectiveMatrix& perspective) {
-  glLoadIdentity();
-  if (perspective.valid) glMultMatrixd(perspective.m);
-}
-
-}  // namespace
-
-void applyViewport(int width, int height, const PerspectiveMatrix& perspective) {
+void applyViewport(int width, int height, const Perspective& perspective) {
   glViewport(0, 0, width, height);
   glMatrixMode(GL_PROJECTION);
-  loadPerspective(perspective);
+  glLoadIdentity();
+  gluPerspective(perspective.fovY, perspective.aspect, perspective.zNear, perspective.zFar);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
 }
 
-void loadCameraView(const CameraMatrices& matrices) {
-  glMatrixMode(GL_PROJECTION);
-  loadPerspective(matrices.perspective);
-  glMultMatrixf(matrices.turn);
-  glTranslated(matrices.shift[0], matrices.shift[1], matrices.shift[2]);
-  glMatrixMode(GL_MODELVIEW);
+void loadCameraView(const CameraView& view, GlCalls& gl) {
+  const Perspective& p = view.perspective;
+  gl.matrixMode(GL_PROJECTION);
+  gl.loadIdentity();
+  gl.perspective(p.fovY, p.aspect, p.zNear, p.zFar);
+  gl.lookAt(view.lookAt.eye, view.lookAt.centre, view.lookAt.up);
+  gl.matrixMode(GL_MODELVIEW);
+}
+
+void loadCameraView(const CameraView& view) {
+  GlCalls gl;
+  loadCameraView(view, gl);
 }

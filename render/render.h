@@ -9,6 +9,7 @@
 #pragma once
 
 #include "frame/camera.h"
+#include "render/gl_calls.h"
 
 // The state that holds for the whole run: clear colour, smooth shading, the depth test,
 // culling of counter-clockwise faces and the light (GL_LIGHTING itself stays off).
@@ -16,8 +17,9 @@ void setFixedState();
 
 // The viewport of width x height pixels and a fresh `perspective` on the projection matrix;
 // leaves the model-view matrix current and the identity.
-void applyViewport(int width, int height, const PerspectiveMatrix& perspective);
+void applyViewport(int width, int height, const Perspective& perspective);
 
-// Loads the frame's projection and view onto the projection matrix, then selects the
-// model-view matrix.
-void loadCameraView(const CameraMatrices& matrices);
+// Loads the frame's projection and view onto the projection matrix with gluPerspective and
+// gluLookAt, then selects the model-view matrix; each call made through `gl`.
+void loadCameraView(const CameraView& view, GlCalls& gl);
+void loadCameraView(const CameraView& view);

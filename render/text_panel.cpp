@@ -73,6 +73,7 @@ void drawPanel(const std::vector<PanelRow>& rows, PanelCorner corner) {
 
   glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_POLYGON_BIT | GL_CURRENT_BIT);
   glDisable(GL_LIGHTING);
+  glDisable(GL_COLOR_MATERIAL);  // the panel's colours must not become the scene's material
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);

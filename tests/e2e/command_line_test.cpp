@@ -266,21 +266,32 @@ TEST(LessonViews, KeysSwitchHowTheWallIsDrawnAndBackAgain) {
   const RgbImage::Pixel batch = {static_cast<uint8_t>(std::lround(first.r * 255)),
                                  static_cast<uint8_t>(std::lround(first.g * 255)),
                                  static_cast<uint8_t>(std::lround(first.b * 255))};
+  // The checker's squares meet where u and v are 0.5: the wall shows one or the other grey.
+  const RgbImage::Pixel light = {kCheckerLight, kCheckerLight, kCheckerLight},
+                        dark = {kCheckerDark, kCheckerDark, kCheckerDark};
   const struct {
     KeySym key;
-    RgbImage::Pixel colour;
+    RgbImage::Pixel colour, orColour;
     const char* what;
   } steps[] = {
-      {XK_b, batch, "B: the one batch in the palette's first colour"},
-      {XK_b, kRed, "B again: the texture"},
-      {XK_t, {128, 128, 0}, "T: u and v of 0.5 as red and green"},
-      {XK_t, {kCheckerLight, kCheckerLight, kCheckerLight}, "T again: the checker's middle"},
-      {XK_t, kRed, "T a third time: the texture"},
+      {XK_b, batch, batch, "B: the one batch in the palette's first colour"},
+      {XK_b, kRed, kRed, "B again: the texture"},
+      {XK_t, {128, 128, 0}, {128, 128, 0}, "T: u and v of 0.5 as red and green"},
+      {XK_t, light, dark, "T again: the checker"},
+      {XK_t, kRed, kRed, "T a third time: the texture"},
   };
   for (const auto& step : steps) {
     viewer.tapKey(step.key);
-    EXPECT_TRUE(waitForColour(viewer, step.colour, shot)) << step.what << ": "
-                                                          << saveImage(shot, "views-step");
+    bool shown = false;
+    for (const double deadline = steadySeconds() + kStartSeconds; !shown && steadySeconds() < deadline;) {
+      shot = viewer.grab();
+      const int near = countNear(shot, step.colour) +
+                       (step.orColour.r == step.colour.r ? 0 : countNear(shot, step.orColour));
+      shown = shot.width > 0 && near >= kMostOfTheWindow;
+      if (!shown) sleepSeconds(0.05);
+    }
+    EXPECT_TRUE(shown) << step.what << ": " << saveImage(shot, "views-step");
+    ASSERT_TRUE(viewer.waitForFrameAfterInput());  // the release too, before the next press
   }
 
   // C: the calls panel darkens the window's top-right corner and lists the calls in white.

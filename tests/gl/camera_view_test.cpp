@@ -153,9 +153,9 @@ TEST(CameraView, UpdateCameraPutsPerspectiveAndViewOnTheProjectionMatrix) {
   }
 }
 
-// The camera's matrices against GLU building the same view: the driver must hold the same
-// floats, so no pixel of a frame can differ from one drawn through gluPerspective and gluLookAt.
-TEST(CameraView, MatricesLoadWhatGluLoadsToTheBit) {
+// The camera's view against GLU given the eye, the centre and the up direction as the walk
+// defines them: the driver holds the same floats.
+TEST(CameraView, LoadsThePerspectiveAndTheWalksLookAt) {
   OffscreenContext ctx(16, 16);
   ASSERT_CONTEXT(ctx);
   struct Case {
@@ -183,7 +183,7 @@ TEST(CameraView, MatricesLoadWhatGluLoadsToTheBit) {
     GLfloat byGlu[16], ours[16];
     glGetFloatv(GL_PROJECTION_MATRIX, byGlu);
     glTranslated(3, 4, 5);  // something the load must replace
-    loadCameraView(cameraMatrices(c, t.aspect));
+    loadCameraView(cameraView(c, t.aspect));
     glGetFloatv(GL_PROJECTION_MATRIX, ours);
     for (int i = 0; i < 16; ++i)
       EXPECT_EQ(ours[i], byGlu[i]) << "aspect " << t.aspect << ", element " << i;

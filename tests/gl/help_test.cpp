@@ -9,6 +9,7 @@
 
 #include "platform/bitmap_font.h"
 #include "render/lighting.h"
+#include "render/text_panel.h"
 #include "tests/gl/offscreen_context.h"
 
 namespace {
@@ -66,12 +67,21 @@ class HelpPanel : public ::testing::Test {
 }  // namespace
 
 TEST(HelpBoxLayout, TwoColumnsInsideThePaddingOneLineEach) {
-  const HelpBox box = helpBox(80, 110);
-  EXPECT_EQ(box.left, kHelpMargin);
-  EXPECT_EQ(box.top, kHelpMargin);
-  EXPECT_EQ(box.actionColumn, kHelpMargin + kHelpPadding + 80 + kHelpColumnGap);
-  EXPECT_EQ(box.right, box.actionColumn + 110 + kHelpPadding);
-  EXPECT_EQ(box.bottom, kHelpMargin + 2 * kHelpPadding + kLines * kHelpLineHeight);
+  const PanelBox box = panelBox(80, 110, kLines, PanelCorner::kTopLeft, kWidth);
+  EXPECT_EQ(box.left, kPanelMargin);
+  EXPECT_EQ(box.top, kPanelMargin);
+  EXPECT_EQ(box.rightColumn, kPanelMargin + kPanelPadding + 80 + kPanelColumnGap);
+  EXPECT_EQ(box.right, box.rightColumn + 110 + kPanelPadding);
+  EXPECT_EQ(box.bottom, kPanelMargin + 2 * kPanelPadding + kLines * kPanelLineHeight);
+  // At the top-right corner the same box ends a margin from the right edge; one wider than the
+  // view starts at the left margin, where its text can be read.
+  const PanelBox right = panelBox(80, 110, kLines, PanelCorner::kTopRight, kWidth);
+  EXPECT_EQ(right.right, kWidth - kPanelMargin);
+  EXPECT_EQ(right.right - right.left, box.right - box.left);
+  EXPECT_EQ(panelBox(400, 300, 1, PanelCorner::kTopRight, kWidth).left, kPanelMargin);
+  // A one-column panel has no gap for a second.
+  EXPECT_EQ(panelBox(80, 0, 1, PanelCorner::kTopLeft, kWidth).right,
+            kPanelMargin + 2 * kPanelPadding + 80);
 }
 
 TEST_F(HelpPanel, DarkBoxWithWhiteTextInTheTopLeftWhateverTheSceneLeft) {
@@ -88,21 +98,21 @@ TEST_F(HelpPanel, DarkBoxWithWhiteTextInTheTopLeftWhateverTheSceneLeft) {
       if (grey(p, 255, 0)) white.add(x, y), ++whiteCount;
     }
   // A filled box from the margin down over every line, not outlines.
-  EXPECT_EQ(shaded.minX, kHelpMargin) << saveImage(image, "help_panel");
-  EXPECT_EQ(shaded.minY, kHelpMargin) << saveImage(image, "help_panel");
-  EXPECT_EQ(shaded.maxY, kHelpMargin + 2 * kHelpPadding + kLines * kHelpLineHeight - 1);
-  EXPECT_LT(shaded.maxX, kWidth - kHelpMargin) << "the panel is too wide for a small window";
-  const int shadedValue = static_cast<int>(kBackground * (1.0f - kHelpShade) + 0.5f);
-  EXPECT_TRUE(grey(image.at(kHelpMargin + 1, kHelpMargin + 1), shadedValue, 2))
+  EXPECT_EQ(shaded.minX, kPanelMargin) << saveImage(image, "help_panel");
+  EXPECT_EQ(shaded.minY, kPanelMargin) << saveImage(image, "help_panel");
+  EXPECT_EQ(shaded.maxY, kPanelMargin + 2 * kPanelPadding + kLines * kPanelLineHeight - 1);
+  EXPECT_LT(shaded.maxX, kWidth - kPanelMargin) << "the panel is too wide for a small window";
+  const int shadedValue = static_cast<int>(kBackground * (1.0f - kPanelShade) + 0.5f);
+  EXPECT_TRUE(grey(image.at(kPanelMargin + 1, kPanelMargin + 1), shadedValue, 2))
       << "the box is not a translucent dark " << saveImage(image, "help_panel");
   EXPECT_TRUE(grey(image.at((shaded.minX + shaded.maxX) / 2, shaded.maxY - 1), shadedValue, 2));
   // White text on every line, within the padding.
   EXPECT_GT(whiteCount, 40 * kLines) << saveImage(image, "help_panel");
-  EXPECT_GE(white.minX, kHelpMargin + kHelpPadding);
-  EXPECT_GE(white.minY, kHelpMargin + kHelpPadding - 1);
-  EXPECT_LE(white.maxY, shaded.maxY - kHelpPadding + 1);
-  EXPECT_GT(white.maxY - white.minY, (kLines - 1) * kHelpLineHeight);
-  EXPECT_LE(white.maxX, shaded.maxX - kHelpPadding + 1);
+  EXPECT_GE(white.minX, kPanelMargin + kPanelPadding);
+  EXPECT_GE(white.minY, kPanelMargin + kPanelPadding - 1);
+  EXPECT_LE(white.maxY, shaded.maxY - kPanelPadding + 1);
+  EXPECT_GT(white.maxY - white.minY, (kLines - 1) * kPanelLineHeight);
+  EXPECT_LE(white.maxX, shaded.maxX - kPanelPadding + 1);
   // Nothing beyond the box.
   EXPECT_TRUE(grey(image.at(kWidth - 1, kHeight - 1), kBackground, 0));
 }
