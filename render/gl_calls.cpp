@@ -170,6 +170,15 @@ void GlCalls::popAttrib() {
   glPopAttrib();
   note("glPopAttrib", "");
 }
+void GlCalls::pushClientAttrib(GLbitfield mask) {
+  glPushClientAttrib(mask);
+  note("glPushClientAttrib", mask == GL_CLIENT_VERTEX_ARRAY_BIT ? "GL_CLIENT_VERTEX_ARRAY_BIT"
+                                                               : std::to_string(mask));
+}
+void GlCalls::popClientAttrib() {
+  glPopClientAttrib();
+  note("glPopClientAttrib", "");
+}
 void GlCalls::pushMatrix() {
   glPushMatrix();
   note("glPushMatrix", "");

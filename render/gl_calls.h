@@ -37,6 +37,8 @@ struct GlCalls {
   void pointSize(GLfloat size);
   void pushAttrib(GLbitfield mask);
   void popAttrib();
+  void pushClientAttrib(GLbitfield mask);
+  void popClientAttrib();
   void pushMatrix();
   void popMatrix();
   void polygonMode(GLenum face, GLenum mode);

@@ -47,6 +47,7 @@ void drawBatchColors(const SceneGeometry& scene, const SceneStyle& style, GlCall
   gl.pushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LIGHTING_BIT);
   gl.colorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
   gl.enable(GL_COLOR_MATERIAL);
+  gl.disable(GL_TEXTURE_2D);
   for (int32_t k = 1; k <= scene.batchCount; ++k) {
     const Color4 color = batchColor(k);
     gl.color3f(color.r, color.g, color.b);
@@ -68,38 +69,53 @@ int32_t textureForSlot(const int32_t (&textures)[kTextureSlots], int32_t slot) {
   return textures[slot];
 }
 
+void pointAtSceneArrays(const SceneGeometry& scene, GlCalls& gl) {
+  gl.enableClientState(GL_VERTEX_ARRAY);
+  gl.enableClientState(GL_NORMAL_ARRAY);
+  gl.enableClientState(GL_COLOR_ARRAY);
+  gl.enableClientState(GL_TEXTURE_COORD_ARRAY);
+  gl.vertexPointer(3, GL_FLOAT, 0, scene.vertices.data());
+  gl.normalPointer(GL_FLOAT, 0, scene.normals.data());
+  gl.colorPointer(3, GL_FLOAT, kColorStride, scene.colors.data());
+  gl.texCoordPointer(2, GL_FLOAT, kTexCoordStride, scene.texCoords.data());
+}
+
+void pointAtSceneArrays(const SceneGeometry& scene) {
+  GlCalls gl;
+  pointAtSceneArrays(scene, gl);
+}
+
 void drawScene(const SceneGeometry& scene, const int32_t (&textures)[kTextureSlots],
                const SceneStyle& style, GlCalls& gl) {
   gl.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   gl.loadIdentity();
   if (scene.vertexCount <= 0) return;
-  if (style.look == SceneLook::Batches) return drawBatchColors(scene, style, gl);
 
-  // The sentinel at index 0 is never drawn.
-  for (int32_t k = 1; k <= scene.batchCount; ++k) {
-    const DrawBatch& batch = scene.batches[k];
-    const BatchTexture texture = textureFor(style, textures, batch.texture);
-    gl.enable(GL_TEXTURE_2D);
-    gl.bindTexture(GL_TEXTURE_2D, texture.name);
-    gl.texEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, texture.envMode);
-
-    gl.enableClientState(GL_VERTEX_ARRAY);
-    gl.enableClientState(GL_NORMAL_ARRAY);
-    gl.enableClientState(GL_COLOR_ARRAY);
-    gl.enableClientState(GL_TEXTURE_COORD_ARRAY);
-    gl.vertexPointer(3, GL_FLOAT, 0, scene.vertices.data());
-    gl.normalPointer(GL_FLOAT, 0, scene.normals.data());
-    gl.colorPointer(3, GL_FLOAT, kColorStride, scene.colors.data());
-    gl.texCoordPointer(2, GL_FLOAT, kTexCoordStride, scene.texCoords.data());
-
-    drawBatch(scene, k, style, gl);
-
-    gl.disableClientState(GL_VERTEX_ARRAY);
-    gl.disableClientState(GL_NORMAL_ARRAY);
-    gl.disableClientState(GL_COLOR_ARRAY);
-    gl.disableClientState(GL_TEXTURE_COORD_ARRAY);
-    gl.disable(GL_TEXTURE_2D);
+  // The texture unit and the client arrays are borrowed for the frame and given back.
+  gl.pushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT);
+  gl.pushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  if (style.look == SceneLook::Batches) {
+    drawBatchColors(scene, style, gl);
+  } else {
+    // The sentinel at index 0 is never drawn. Each batch points GL at the whole arrays again
+    // and clears them after its draw, as a lesson writes it out; only the texture bound and
+    // the run of vertices differ from one batch to the next.
+    for (int32_t k = 1; k <= scene.batchCount; ++k) {
+      const BatchTexture texture = textureFor(style, textures, scene.batches[k].texture);
+      gl.enable(GL_TEXTURE_2D);
+      gl.bindTexture(GL_TEXTURE_2D, texture.name);
+      gl.texEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, texture.envMode);
+      pointAtSceneArrays(scene, gl);
+      drawBatch(scene, k, style, gl);
+      gl.disableClientState(GL_VERTEX_ARRAY);
+      gl.disableClientState(GL_NORMAL_ARRAY);
+      gl.disableClientState(GL_COLOR_ARRAY);
+      gl.disableClientState(GL_TEXTURE_COORD_ARRAY);
+      gl.disable(GL_TEXTURE_2D);
+    }
   }
+  gl.popClientAttrib();
+  gl.popAttrib();
 }
 
 void drawScene(const SceneGeometry& scene, const int32_t (&textures)[kTextureSlots]) {

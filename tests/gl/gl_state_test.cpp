@@ -245,7 +245,7 @@ void frameState(GLuint texture) {
   applyViewport(64, 48, windowPerspective(64.0 / 48.0));
   CameraState camera{};
   camera.position = {-128, 40, 0};
-  loadCameraView(cameraMatrices(camera, 64.0 / 48.0));
+  loadCameraView(cameraView(camera, 64.0 / 48.0));
   applyDrawModes(true, true);
   glBindTexture(GL_TEXTURE_2D, texture);
 }
@@ -342,7 +342,10 @@ TEST(GlState, EveryStepLeavesTheWholeFixedFunctionStateAsItFoundIt) {
         const SceneGeometry scene = smallScene();
         int32_t textures[kTextureSlots] = {};
         textures[1] = static_cast<int32_t>(currentInteger(GL_TEXTURE_BINDING_2D));
-        drawScene(scene, textures, 3.0f);
+        SceneStyle style;
+        style.pointSize = 3.0f;
+        GlCalls gl;
+        drawScene(scene, textures, style, gl);
         // The scene starts from the identity by design, and only the model-view matrix is its.
         GlMatrix identity = {};
         for (int i = 0; i < 4; ++i) identity[i * 5] = 1.0f;

@@ -202,7 +202,9 @@ TEST_F(DrawingViews, TheCallsOfAFrameAreRecordedInTheOrderGlGetsThem) {
   for (const GlCall& call : calls) listed.push_back(call.name + "(" + call.args + ")");
 
   std::vector<std::string> expected = {"glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT)",
-                                       "glLoadIdentity()"};
+                                       "glLoadIdentity()",
+                                       "glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT)",
+                                       "glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT)"};
   for (int k = 0; k < 2; ++k) {
     const std::vector<std::string> batch = {
         "glEnable(GL_TEXTURE_2D)",
@@ -224,11 +226,13 @@ TEST_F(DrawingViews, TheCallsOfAFrameAreRecordedInTheOrderGlGetsThem) {
         "glDisable(GL_TEXTURE_2D)"};
     expected.insert(expected.end(), batch.begin(), batch.end());
   }
+  expected.push_back("glPopClientAttrib()");
+  expected.push_back("glPopAttrib()");
   EXPECT_EQ(listed, expected);
 
   // Folded: the second batch is one line of what differs.
   const std::vector<std::string> folded = foldCalls(calls);
-  ASSERT_EQ(folded.size(), 2u + 17u + 2u);
-  EXPECT_EQ(folded[20], "  glBindTexture(GL_TEXTURE_2D, " + std::to_string(textures[1]) +
+  ASSERT_EQ(folded.size(), 4u + 17u + 2u + 2u);
+  EXPECT_EQ(folded[22], "  glBindTexture(GL_TEXTURE_2D, " + std::to_string(textures[1]) +
                             "); glDrawArrays(GL_TRIANGLES, 6, 6)");
 }
