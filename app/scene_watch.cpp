@@ -59,7 +59,8 @@ void frmMain::watchScene() {
   std::string error;
   const bool isModel = platform::inspectPath(path, error) == platform::PathKind::kFile;
   watchedModel = isModel ? platform::lastComponent(path) : std::string();
-  const std::string folder = isModel ? platform::parentFolder(path) : path;
+  const std::string parent = platform::parentFolder(path);
+  const std::string folder = !isModel ? path : parent.empty() ? "." : parent;
   folderWatch = platform::watchFolder(folder, error);
   if (!folderWatch) writeLog("Watch(" + folder + "): " + error + "; reload with F5");
 }

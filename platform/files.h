@@ -15,8 +15,7 @@ std::string programFolder();
 // folder + separator + name.
 std::string joinPath(const std::string& folder, const std::string& name);
 
-// The folder a file's path names it in ("." for a bare name, "/" at the root), and its name.
-std::string parentFolder(const std::string& path);
+// The last name in `path`: "c" for "a/b/c" and for "c".
 std::string lastComponent(const std::string& path);
 
 // What stands at a path the user names.
