@@ -1,11 +1,12 @@
 // The view set on a resize, and the two menu clicks, against a real GL context.
+#include "app/view.h"
+
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "app/frmMain.h"
-#include "app/view.h"
 #include "tests/gl/offscreen_context.h"
 
 namespace {
@@ -104,4 +105,26 @@ TEST(MenuClicks, EachClickTogglesItsCheckMarkAndItsGlStateOnly) {
     EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
   }
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(MenuClicks, AChosenItemWritesTheViewStateAndItsMarkMirrorsIt) {
+  OffscreenContext ctx(16, 16);
+  ASSERT_CONTEXT(ctx);
+  frmMain form;
+  // What the pop-up does with the item picked: its click, with the window object as its user.
+  platform::chooseMenuItem(form.mnuWireframe);
+  EXPECT_TRUE(form.view.wireframe);
+  EXPECT_FALSE(form.view.lighting);
+  platform::chooseMenuItem(form.mnuLighting);
+  EXPECT_TRUE(form.view.lighting);
+  EXPECT_TRUE(form.view.wireframe);
+  EXPECT_TRUE(platform::isChecked(form.mnuLighting));
+  EXPECT_TRUE(platform::isChecked(form.mnuWireframe));
+
+  // A view written elsewhere (the command line) shows in the marks once applied.
+  form.view = ViewState{};
+  form.applyView();
+  EXPECT_FALSE(platform::isChecked(form.mnuLighting));
+  EXPECT_FALSE(platform::isChecked(form.mnuWireframe));
+  EXPECT_EQ(polygonMode(), GLenum(GL_FILL));
 }

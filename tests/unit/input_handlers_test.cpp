@@ -103,3 +103,33 @@ TEST(InputHandlers, HAndF1EachToggleTheHelpOncePerPress) {
   EXPECT_EQ(form.keys[kKeyF1], 1);
   EXPECT_EQ(form.keys[kKeyH], 0);
 }
+
+// The window backends reach the handlers only through the callbacks: each one must land on its
+// own handler, with its arguments in order.
+TEST(InputHandlers, EachWindowCallbackReachesItsOwnHandler) {
+  frmMain form;
+  const platform::WindowCallbacks c = form.windowCallbacks();
+  ASSERT_EQ(c.user, &form);
+  ASSERT_TRUE(c.resize && c.pathDropped) << "every event the window reports has a handler";
+
+  c.keyDown(c.user, kKeyHome + 1, 0);
+  EXPECT_EQ(form.keys[kKeyHome + 1], 1);
+  c.keyUp(c.user, kKeyHome + 1, 0);
+  EXPECT_EQ(form.keys[kKeyHome + 1], 0);
+
+  c.mouseDown(c.user, kLeft, 0, 10, 20);
+  c.mouseMove(c.user, 13, 24);
+  c.mouseUp(c.user, kLeft, 0, 18, 21);
+  EXPECT_EQ(form.mouse.dragX, 8);
+  EXPECT_EQ(form.mouse.dragY, 1);
+  EXPECT_FALSE(form.dragging);
+
+  c.mouseWheel(c.user, -3);
+  EXPECT_EQ(form.mouse.wheel, -3);
+
+  bool cancel = false;
+  EXPECT_FALSE(form.quitting);
+  c.unload(c.user, cancel);
+  EXPECT_TRUE(form.quitting);
+  EXPECT_FALSE(cancel);
+}
