@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/bitmap_font.h"
+#include "render/panel.h"
 
 namespace {
 
@@ -12,30 +13,6 @@ constexpr int kBaselineAboveLineBottom = 3;  // room for descenders under each l
 
 int textWidth(const std::string& text) {
   return platform::bitmapLength(text.c_str());
-}
-
-void drawText(int x, int baseline, const std::string& text) {
-  // Pixel centres, so the glyphs land on whole pixels.
-  glRasterPos2f(x + 0.5f, baseline + 0.5f);
-  for (const char c : text) platform::bitmapCharacter(static_cast<unsigned char>(c));
-}
-
-// A pixel grid over the viewport, y growing downwards, on both matrix stacks.
-void pushPixelMatrices(const GLint (&viewport)[4]) {
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glOrtho(0, viewport[2], viewport[3], 0, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-}
-
-void popPixelMatrices() {
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
 }
 
 }  // namespace
@@ -71,27 +48,17 @@ void drawPanel(const std::vector<PanelRow>& rows, PanelCorner corner) {
   const PanelBox box =
       panelBox(leftWidth, rightWidth, static_cast<int>(rows.size()), corner, viewport[2]);
 
-  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_POLYGON_BIT | GL_CURRENT_BIT);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_COLOR_MATERIAL);  // the panel's colours must not become the scene's material
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  pushPixelMatrices(viewport);
+  beginPanel();
 
   glColor4f(0.0f, 0.0f, 0.0f, kPanelShade);
-  glRectf(box.left, box.top, box.right, box.bottom);
+  drawPanelRect(box.left, box.top, box.right, box.bottom);
   glColor3f(1.0f, 1.0f, 1.0f);
   int baseline = box.top + kPanelPadding + kPanelLineHeight - kBaselineAboveLineBottom;
   for (const PanelRow& row : rows) {
-    drawText(box.left + kPanelPadding, baseline, row.left);
-    if (!row.right.empty()) drawText(box.rightColumn, baseline, row.right);
+    drawPanelText(box.left + kPanelPadding, baseline, row.left.c_str());
+    if (!row.right.empty()) drawPanelText(box.rightColumn, baseline, row.right.c_str());
     baseline += kPanelLineHeight;
   }
 
-  popPixelMatrices();
-  glPopAttrib();
+  endPanel();
 }

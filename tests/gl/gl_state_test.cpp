@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "render/draw_modes.h"
 #include "render/help.h"
 #include "render/overlay.h"
+#include "render/progress.h"
 #include "render/render.h"
 #include "render/scene_renderer.h"
 #include "render/textures.h"
@@ -334,6 +336,7 @@ TEST(GlState, EveryStepLeavesTheWholeFixedFunctionStateAsItFoundIt) {
   const std::function<void()> steps[] = {
       [] { drawFps(59.94, '.'); },
       [] { drawHelp(); },
+      [] { drawProgress("house.glb", 40); },
       [] {
         const TextureImage image = smallImage(3);
         EXPECT_NE(uploadTexture(image, [](const std::string&) {}), 0);
@@ -352,11 +355,13 @@ TEST(GlState, EveryStepLeavesTheWholeFixedFunctionStateAsItFoundIt) {
         EXPECT_EQ(currentMatrix(GL_MODELVIEW_MATRIX), identity);
       },
   };
-  const char* stepNames[] = {"the read-out", "the help panel", "a texture upload", "the scene"};
+  const char* stepNames[] = {"the read-out", "the help panel", "the progress panel",
+                             "a texture upload", "the scene"};
+  constexpr int kSteps = static_cast<int>(std::size(stepNames));
   const std::function<void(GLuint)> states[] = {frameState, oddState};
   const char* stateNames[] = {"the frame's state", "an odd state"};
   for (int s = 0; s < 2; ++s)
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < kSteps; ++k) {
       // Each case starts from a fresh context, so no case inherits what another left.
       OffscreenContext fresh(64, 48);
       ASSERT_CONTEXT(fresh);
@@ -373,7 +378,7 @@ TEST(GlState, EveryStepLeavesTheWholeFixedFunctionStateAsItFoundIt) {
       steps[k]();
       GlState after = readState();
       // The scene loads the identity for its own drawing; the model-view matrix is its to set.
-      if (k == 3) {
+      if (k == kSteps - 1) {
         for (size_t i = 0; i < after.size(); ++i)
           if (after[i].name == "GL_MODELVIEW_MATRIX") after[i] = before[i];
       }
