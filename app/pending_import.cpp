@@ -1,0 +1,85 @@
+#include "app/pending_import.h"
+
+#include <thread>
+#include <utility>
+
+namespace {
+
+// Runs on the opening's own thread: everything it touches is its own or atomic.
+OpenedScene openScene(SceneRequest request, const std::shared_ptr<OpeningProgress>& progress) {
+  OpenedScene out;
+  const LogSink log = [&out](const std::string& line) { out.log.push_back(line); };
+  if (request.source.open(out.problem, log) && !progress->stop) {
+    out.geometry = request.source.loadGeometry(out.problem);
+    out.ok = out.geometry.vertexCount > 0;
+  }
+  out.request = std::move(request);
+  return out;
+}
+
+void start(PendingImport& pending, SceneRequest request) {
+  PendingImport::Opening opening;
+  opening.name = request.name;
+  opening.progress = std::make_shared<OpeningProgress>();
+  std::promise<OpenedScene> promise;
+  opening.result = promise.get_future();
+  // Detached, so that neither a newer request nor the program's end waits for a slow import.
+  std::thread([promise = std::move(promise), request = std::move(request),
+               progress = opening.progress]() mutable {
+    promise.set_value(openScene(std::move(request), progress));
+  }).detach();
+  pending.running = std::move(opening);
+}
+
+bool ready(const std::future<OpenedScene>& result) {
+  return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+}  // namespace
+
+void requestScene(PendingImport& pending, SceneRequest request) {
+  if (!pending.running) {
+    start(pending, std::move(request));
+    return;
+  }
+  pending.running->progress->stop = true;
+  pending.next = std::move(request);
+}
+
+std::optional<OpenedScene> takeOpenedScene(PendingImport& pending) {
+  if (!pending.running || !ready(pending.running->result)) return std::nullopt;
+  OpenedScene opened = pending.running->result.get();
+  const bool wanted = !pending.running->progress->stop;
+  pending.running.reset();
+  if (pending.next) {
+    start(pending, std::move(*pending.next));
+    pending.next.reset();
+  }
+  if (!wanted) return std::nullopt;
+  return opened;
+}
+
+std::optional<OpenedScene> waitForOpenedScene(PendingImport& pending) {
+  while (pending.running) {
+    pending.running->result.wait();
+    if (std::optional<OpenedScene> opened = takeOpenedScene(pending)) return opened;
+  }
+  return std::nullopt;
+}
+
+bool pendingProgress(const PendingImport& pending, std::string& name, int& percent) {
+  if (pending.next) {
+    name = pending.next->name;
+    percent = -1;
+    return true;
+  }
+  if (!pending.running) return false;
+  name = pending.running->name;
+  percent = pending.running->progress->percent;
+  return true;
+}
+
+void abandonPendingImport(PendingImport& pending) {
+  if (pending.running) pending.running->progress->stop = true;
+  pending.next.reset();
+}

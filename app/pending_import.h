@@ -1,0 +1,65 @@
+// Opening a scene beside the frame loop: the source's open (a model's import) and its geometry
+// run on a thread of their own, one at a time, while the window keeps drawing and answering;
+// the frame loop takes what they gave and shows it on its own thread.
+#pragma once
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scene/geometry.h"
+#include "scene/scene_source.h"
+
+// A scene asked for: a drop, a reload, the PATH of the command line.
+struct SceneRequest {
+  SceneSource source;
+  std::string name;      // what the progress panel calls it
+  std::string caption;   // the window's caption once it is shown; empty: the caption stays
+  bool toStart = false;  // the camera goes back to the start once it is shown
+};
+
+// What opening a request gave.
+struct OpenedScene {
+  SceneRequest request;
+  bool ok = false;
+  std::string problem;           // the log line when !ok
+  SceneGeometry geometry;        // the arrays and batches when ok
+  std::vector<std::string> log;  // what the open logged on its way, in order
+};
+
+// What a running opening says of itself and is told; shared by its thread and the frame loop.
+struct OpeningProgress {
+  std::atomic<int> percent{-1};   // of the read done; below 0 until it is known
+  std::atomic<bool> stop{false};  // no longer wanted: a newer request or the program's end
+};
+
+struct PendingImport {
+  struct Opening {
+    std::string name;
+    std::shared_ptr<OpeningProgress> progress;
+    std::future<OpenedScene> result;
+  };
+  std::optional<Opening> running;    // on its thread until its result is taken
+  std::optional<SceneRequest> next;  // asked for while the running one was still ending
+};
+
+// Opens `request` in place of whatever is pending: a running opening is told to stop and what
+// it gives is dropped; the newest request starts once the running one has ended.
+void requestScene(PendingImport& pending, SceneRequest request);
+
+// The opening that has finished, once; nothing while it runs or when it was replaced. Starts
+// the request that waited for it. Called by the frame loop once a frame.
+std::optional<OpenedScene> takeOpenedScene(PendingImport& pending);
+
+// Blocks until the scene asked for last is opened: what a picture with no window waits for.
+std::optional<OpenedScene> waitForOpenedScene(PendingImport& pending);
+
+// What the progress panel shows while a request is pending: its name and percent (below 0 while
+// not known). False when nothing is pending.
+bool pendingProgress(const PendingImport& pending, std::string& name, int& percent);
+
+// Tells the running opening to stop and forgets what waits: the program is ending.
+void abandonPendingImport(PendingImport& pending);
