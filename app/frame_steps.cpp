@@ -10,6 +10,7 @@
 #include "render/help.h"
 #include "render/lighting.h"
 #include "render/overlay.h"
+#include "render/progress.h"
 #include "render/render.h"
 
 void frmMain::updateTiming() {
@@ -49,4 +50,10 @@ void frmMain::drawHelp() {
 
 void frmMain::drawFps(double& value) {
   if (view.readoutShown && fpsFontReady) ::drawFps(value, decimalPoint);
+}
+
+void frmMain::drawImportProgress() {
+  std::string name;
+  int percent = 0;
+  if (pendingProgress(pendingImport, name, percent)) drawProgress(name, percent);
 }

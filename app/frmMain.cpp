@@ -68,6 +68,8 @@ bool frmMain::load(std::string& failure) {
   startUp();
 
   frameLoop();
+  // An import still running is of no more use: its child ends with it.
+  abandonPendingImport(pendingImport);
   logScreenshots(true);
 
   backend->makeCurrent(window, nullptr);
@@ -107,10 +109,13 @@ void frmMain::startUp() {
   homeFolder = platform::homeFolder();
   chooseLogFile();
   chooseTextureCache();
-  loadTextures();
-  loadScene();
-  markStartup("scene");
-  loadNumberedTextures();
+  // A scene the command line named opens beside the frame loop, on an empty scene meanwhile.
+  if (!scenePending(pendingImport)) {
+    loadTextures();
+    loadScene();
+    markStartup("scene");
+    loadNumberedTextures();
+  }
   placeCamera();
   if (watching) watchScene();
 }
@@ -172,6 +177,7 @@ void frmMain::frameLoop() {
     if (quitting) break;
     if (folderWatch) reloadOnSave();
     markStartup("frame_events");
+    takeOpenedScene();
     drawFrame();
     if (screenshotRequested) saveScreenshot();
     if (!outputFile.empty()) writeOutput();
@@ -192,6 +198,7 @@ void frmMain::drawFrame() {
   markStartup("frame_scene");
   drawHelp();
   drawCalls();
+  drawImportProgress();
   drawFps(timing.fps);
   markStartup("frame_readout");
 }

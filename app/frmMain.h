@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/pending_import.h"
 #include "app/scene_watch.h"
 #include "app/view_state.h"
 #include "frame/camera.h"
@@ -82,9 +83,13 @@ struct frmMain {
   // Scene: where it comes from (see currentSource), its vertex arrays and draw batches, and the
   // GL texture name of each slot
   SceneSource sceneSource;
+  std::string sourceName;  // what the progress panel calls a reload of it
   SceneGeometry scene;
   int32_t textures[kTextureSlots] = {};
   TextureCache textureCache;  // where the driver's compressed textures are kept between starts
+
+  // Scenes being opened beside the frame loop: a drop, F5, the command line's PATH
+  PendingImport pendingImport;
 
   // Timing: fps, lastTick, frameTime and the 60-frame counter
   FrameTiming timing{};
@@ -165,11 +170,14 @@ struct frmMain {
   void chooseLogFile();
   void chooseTextureCache();
 
-  // Replaces the scene with what `source` holds now: for a drop (`toStart`: the camera goes back
-  // to the start) and for a reload. A source that cannot be opened or gives an empty scene
-  // leaves the current scene as it is and logs why; returns false then.
-  bool replaceScene(SceneSource source, bool toStart);
+  // Has the scene asked for opened beside the frame loop, in place of any still pending: a drop,
+  // a reload, the command line's PATH.
+  void requestScene(SceneRequest request);
   void reloadScene();
+  // Shows a scene whose opening has finished, on the frame loop's thread. One that could not
+  // be opened or is empty leaves the current scene as it is and logs why.
+  void takeOpenedScene();
+  void showOpenedScene(OpenedScene opened);
   // The scene's source: the one set before start-up, else the program folder's scene.
   SceneSource& currentSource();
   void prepareFpsText();
@@ -187,6 +195,8 @@ struct frmMain {
   void drawScene();
   void drawHelp();
   void drawCalls();
+  // The name and the percent of the scene being opened, while one is.
+  void drawImportProgress();
   void drawFps(double& value);
   // The view key `keyCode` switches, when it is one.
   void switchView(int keyCode);

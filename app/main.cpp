@@ -31,6 +31,33 @@ int answerWithoutWindow(const CommandLine& line) {
   return exitStatusFor(line.action);
 }
 
+// The scene the command line names: for a picture it is opened here, before anything is drawn;
+// for the window it opens beside the frame loop from now on, while the window comes up. False
+// with the reason on stderr when there is nothing there, or the picture's scene cannot be read.
+bool openNamedScene(frmMain& form, const CommandLine& line) {
+  std::string problem;
+  SceneRequest request;
+  if (!sceneSourceForPath(line.path, request.source, problem)) {
+    platform::printLine(stderr, "texcoord-viewer: ", problem);
+    return false;
+  }
+  request.name = sceneName(line.path, platform::resolvedPath(line.path));
+  request.caption = windowCaption(request.name);
+  form.sceneSource = request.source;
+  form.sourceName = request.name;
+  if (line.outputFile.empty()) {
+    form.requestScene(std::move(request));
+    return true;
+  }
+  const LogSink toStderr = [](const std::string& message) {
+    platform::printLine(stderr, "texcoord-viewer: ", message);
+  };
+  OpenProgress progress;
+  if (form.sceneSource.open(problem, toStderr, progress)) return true;
+  platform::printLine(stderr, "texcoord-viewer: ", problem);
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,19 +68,7 @@ int main(int argc, char** argv) {
   if (line.action != CommandAction::kRun) return answerWithoutWindow(line);
 
   auto form = std::make_unique<frmMain>();
-  std::string name;
-  if (!line.path.empty()) {
-    std::string problem;
-    const LogSink toStderr = [](const std::string& message) {
-      platform::printLine(stderr, "texcoord-viewer: ", message);
-    };
-    if (!sceneSourceForPath(line.path, form->sceneSource, problem) ||
-        !form->sceneSource.open(problem, toStderr)) {
-      platform::printLine(stderr, "texcoord-viewer: ", problem);
-      return kExitFailed;
-    }
-    name = sceneName(line.path, platform::resolvedPath(line.path));
-  }
+  if (!line.path.empty() && !openNamedScene(*form, line)) return kExitFailed;
   // An output is the window's first frame, drawn with no display and written to the file.
   form->outputFile = line.outputFile;
   form->traceFile = line.traceFile;
@@ -66,7 +81,7 @@ int main(int argc, char** argv) {
     return kExitFailed;
   }
   markStartup("display");
-  const std::string caption = windowCaption(name);
+  const std::string caption = windowCaption(line.outputFile.empty() ? "" : form->sourceName);
   form->openWindow(backend, caption.c_str(), line.clientWidth, line.clientHeight);
   backend.setIdentity(form->window, kWindowClass, viewerIcons());
   markStartup("window");

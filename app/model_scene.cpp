@@ -35,15 +35,19 @@ ImportModelFunction loadImporter(const std::string& moduleFolder, std::string& e
   return import;
 }
 
-bool importInto(ImportedModel& model, std::string& problem, const LogSink& log) {
+bool importInto(ImportedModel& model, std::string& problem, const LogSink& log,
+                OpenProgress& progress) {
   std::string error;
   const ImportModelFunction import = loadImporter(model.moduleFolder, error);
   if (!import) {
     problem = model.path + ": cannot load the model importer: " + error;
     return false;
   }
+  ImportControl control;
+  control.progress = [&progress](float fraction) { progress.fraction = fraction; };
+  control.cancel = &progress.stop;
   ImportResult result;
-  import(model.path.c_str(), &model.options, nullptr, &result);
+  import(model.path.c_str(), &model.options, &control, &result);
   for (const std::string& warning : result.warnings) log("warning: " + warning);
   if (!result.ok) {
     problem = result.error;
@@ -94,8 +98,8 @@ SceneSource modelScene(const std::string& path, const std::string& moduleFolder,
   model->moduleFolder = moduleFolder;
   model->options = options;
   SceneSource source;
-  source.open = [model](std::string& problem, const LogSink& log) {
-    return importInto(*model, problem, log);
+  source.open = [model](std::string& problem, const LogSink& log, OpenProgress& progress) {
+    return importInto(*model, problem, log, progress);
   };
   source.decodeTexture = [model](int32_t slot, const TgaLimits& limits, const LogSink& log) {
     return modelTexture(*model, slot, limits, log);

@@ -6,10 +6,10 @@
 namespace {
 
 // Runs on the opening's own thread: everything it touches is its own or atomic.
-OpenedScene openScene(SceneRequest request, const std::shared_ptr<OpeningProgress>& progress) {
+OpenedScene openScene(SceneRequest request, const std::shared_ptr<OpenProgress>& progress) {
   OpenedScene out;
   const LogSink log = [&out](const std::string& line) { out.log.push_back(line); };
-  if (request.source.open(out.problem, log) && !progress->stop) {
+  if (request.source.open(out.problem, log, *progress) && !progress->stop.cancelled()) {
     out.geometry = request.source.loadGeometry(out.problem);
     out.ok = out.geometry.vertexCount > 0;
   }
@@ -20,7 +20,7 @@ OpenedScene openScene(SceneRequest request, const std::shared_ptr<OpeningProgres
 void start(PendingImport& pending, SceneRequest request) {
   PendingImport::Opening opening;
   opening.name = request.name;
-  opening.progress = std::make_shared<OpeningProgress>();
+  opening.progress = std::make_shared<OpenProgress>();
   std::promise<OpenedScene> promise;
   opening.result = promise.get_future();
   // Detached, so that neither a newer request nor the program's end waits for a slow import.
@@ -42,14 +42,14 @@ void requestScene(PendingImport& pending, SceneRequest request) {
     start(pending, std::move(request));
     return;
   }
-  pending.running->progress->stop = true;
+  pending.running->progress->stop.cancel();
   pending.next = std::move(request);
 }
 
 std::optional<OpenedScene> takeOpenedScene(PendingImport& pending) {
   if (!pending.running || !ready(pending.running->result)) return std::nullopt;
   OpenedScene opened = pending.running->result.get();
-  const bool wanted = !pending.running->progress->stop;
+  const bool wanted = !pending.running->progress->stop.cancelled();
   pending.running.reset();
   if (pending.next) {
     start(pending, std::move(*pending.next));
@@ -67,6 +67,10 @@ std::optional<OpenedScene> waitForOpenedScene(PendingImport& pending) {
   return std::nullopt;
 }
 
+bool scenePending(const PendingImport& pending) {
+  return pending.running || pending.next;
+}
+
 bool pendingProgress(const PendingImport& pending, std::string& name, int& percent) {
   if (pending.next) {
     name = pending.next->name;
@@ -75,11 +79,12 @@ bool pendingProgress(const PendingImport& pending, std::string& name, int& perce
   }
   if (!pending.running) return false;
   name = pending.running->name;
-  percent = pending.running->progress->percent;
+  const float fraction = pending.running->progress->fraction;
+  percent = fraction < 0.0f ? -1 : static_cast<int>(fraction * 100.0f);
   return true;
 }
 
 void abandonPendingImport(PendingImport& pending) {
-  if (pending.running) pending.running->progress->stop = true;
+  if (pending.running) pending.running->progress->stop.cancel();
   pending.next.reset();
 }

@@ -3,7 +3,6 @@
 // the frame loop takes what they gave and shows it on its own thread.
 #pragma once
 
-#include <atomic>
 #include <future>
 #include <memory>
 #include <optional>
@@ -16,6 +15,7 @@
 // A scene asked for: a drop, a reload, the PATH of the command line.
 struct SceneRequest {
   SceneSource source;
+  std::string path;      // what was dropped, watched once it is shown; empty for a reload
   std::string name;      // what the progress panel calls it
   std::string caption;   // the window's caption once it is shown; empty: the caption stays
   bool toStart = false;  // the camera goes back to the start once it is shown
@@ -30,16 +30,10 @@ struct OpenedScene {
   std::vector<std::string> log;  // what the open logged on its way, in order
 };
 
-// What a running opening says of itself and is told; shared by its thread and the frame loop.
-struct OpeningProgress {
-  std::atomic<int> percent{-1};   // of the read done; below 0 until it is known
-  std::atomic<bool> stop{false};  // no longer wanted: a newer request or the program's end
-};
-
 struct PendingImport {
   struct Opening {
     std::string name;
-    std::shared_ptr<OpeningProgress> progress;
+    std::shared_ptr<OpenProgress> progress;
     std::future<OpenedScene> result;
   };
   std::optional<Opening> running;    // on its thread until its result is taken
@@ -56,6 +50,9 @@ std::optional<OpenedScene> takeOpenedScene(PendingImport& pending);
 
 // Blocks until the scene asked for last is opened: what a picture with no window waits for.
 std::optional<OpenedScene> waitForOpenedScene(PendingImport& pending);
+
+// True from a request until its scene is taken, or until it is found replaced.
+bool scenePending(const PendingImport& pending);
 
 // What the progress panel shows while a request is pending: its name and percent (below 0 while
 // not known). False when nothing is pending.

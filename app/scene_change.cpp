@@ -1,4 +1,5 @@
-// Opening another scene in the running viewer: a drop on the window, or F5 for a reload.
+// Opening another scene in the running viewer: a drop on the window, F5 for a reload, and the
+// command line's PATH. The opening runs beside the frame loop; the scene is swapped on it.
 #include <utility>
 
 #include "app/frmMain.h"
@@ -14,34 +15,48 @@ constexpr const char* kSceneStays = "the scene shown stays";
 
 }  // namespace
 
-bool frmMain::replaceScene(SceneSource source, bool toStart) {
-  std::string problem;
-  if (!source.open(problem, [this](const std::string& line) { writeLog(line); })) {
-    writeLog(thenClause(problem, kSceneStays));
-    return false;
-  }
-  SceneGeometry next = source.loadGeometry(problem);
-  if (next.vertexCount == 0) {
-    writeLog(thenClause(problem, kSceneStays));
-    return false;
-  }
-  // The old textures go before the new ones load, so the two sets are never held together.
-  deleteTextures(textures, kTextureSlots);
-  sceneSource = std::move(source);
-  scene = std::move(next);
-  normalLines = {};
-  normalLinesMade = false;
-  loadTextures();
-  loadNumberedTextures();
-  if (toStart) placeCamera();
-  return true;
+void frmMain::requestScene(SceneRequest request) {
+  ::requestScene(pendingImport, std::move(request));
 }
 
-void frmMain::reloadScene() { replaceScene(currentSource(), false); }
+void frmMain::reloadScene() {
+  SceneRequest request;
+  request.source = currentSource();
+  request.name = sourceName;
+  requestScene(std::move(request));
+}
 
 SceneSource& frmMain::currentSource() {
   if (!sceneSource.loadGeometry) sceneSource = folderScene(programFolder);
   return sceneSource;
+}
+
+void frmMain::takeOpenedScene() {
+  if (std::optional<OpenedScene> opened = ::takeOpenedScene(pendingImport))
+    showOpenedScene(std::move(*opened));
+}
+
+void frmMain::showOpenedScene(OpenedScene opened) {
+  for (const std::string& line : opened.log) writeLog(line);
+  if (!opened.ok) {
+    writeLog(thenClause(opened.problem, kSceneStays));
+    return;
+  }
+  // The old textures go before the new ones load, so the two sets are never held together.
+  deleteTextures(textures, kTextureSlots);
+  sceneSource = std::move(opened.request.source);
+  sourceName = std::move(opened.request.name);
+  scene = std::move(opened.geometry);
+  normalLines = {};
+  normalLinesMade = false;
+  loadTextures();
+  loadNumberedTextures();
+  if (opened.request.toStart) placeCamera();
+  if (!opened.request.caption.empty()) backend->setCaption(window, opened.request.caption.c_str());
+  if (!opened.request.path.empty()) {
+    scenePath = opened.request.path;
+    if (watching) watchScene();
+  }
 }
 
 void frmMain::pathDropped(const std::string& path) {
@@ -49,15 +64,15 @@ void frmMain::pathDropped(const std::string& path) {
     writeLog(thenClause("Drop: what was dropped names no local file or folder", kSceneStays));
     return;
   }
-  SceneSource source;
+  SceneRequest request;
   std::string problem;
-  if (!sceneSourceForPath(path, source, problem)) {
+  if (!sceneSourceForPath(path, request.source, problem)) {
     writeLog(thenClause("Drop: " + problem, kSceneStays));
     return;
   }
-  if (!replaceScene(std::move(source), true)) return;
-  const std::string caption = windowCaption(sceneName(path, platform::resolvedPath(path)));
-  backend->setCaption(window, caption.c_str());
-  scenePath = path;
-  if (watching) watchScene();
+  request.path = path;
+  request.name = sceneName(path, platform::resolvedPath(path));
+  request.caption = windowCaption(request.name);
+  request.toStart = true;
+  requestScene(std::move(request));
 }

@@ -103,8 +103,9 @@ int makeThumbnail(int size, const std::string& file, const std::string& output) 
   std::string problem;
   // The importer's warnings have no one to read them here.
   const LogSink quiet = [](const std::string&) {};
+  OpenProgress progress;
   if (!sceneSourceForPath(file, form->sceneSource, problem) ||
-      !form->sceneSource.open(problem, quiet)) {
+      !form->sceneSource.open(problem, quiet, progress)) {
     platform::printLine(stderr, kPrefix, problem);
     return kExitFailed;
   }

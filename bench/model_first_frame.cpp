@@ -70,7 +70,8 @@ double importSeconds(const std::string& model) {
     const auto start = std::chrono::steady_clock::now();
     SceneSource source = modelScene(model, fs::path(IMPORT_MODULE).parent_path().string());
     std::string problem;
-    const bool ok = source.open(problem, [](const std::string&) {});
+    OpenProgress progress;
+    const bool ok = source.open(problem, [](const std::string&) {}, progress);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     if (!ok) std::fprintf(stderr, "bench_model_first_frame: %s\n", problem.c_str());
     const double seconds = ok ? took.count() : -1;

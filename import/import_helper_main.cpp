@@ -1,5 +1,6 @@
 // texcoord-import-helper: imports one model for the process that started it, into the shared
 // file it was handed, saying how far it is on its message pipe. Run only by importModel.
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,7 +35,16 @@ bool send(const ImportMessage& m) {
 // Test-only: TEXCOORD_IMPORT_FAULT makes the helper fail on purpose the way its value says,
 // so the parent's side of each can be seen. Before the import: segv, abort, exit, cpu, memory,
 // garbage (junk for a result), messages (junk on the pipe). -1 when there is none of these.
+// hold:FILE says a quarter is done and waits for FILE to exist, then imports as usual: an
+// import that runs for as long as a test needs.
 int faultBefore(const std::string& fault, platform::SharedFile& file) {
+  const std::string hold = "hold:";
+  if (fault.compare(0, hold.size(), hold) == 0) {
+    constexpr float kHeldAt = 0.25f;
+    constexpr timespec kHoldPoll = {0, 10'000'000};
+    if (!send(progressMessage(kHeldAt))) return kNoResult;
+    while (access(fault.c_str() + hold.size(), F_OK) != 0) nanosleep(&kHoldPoll, nullptr);
+  }
   if (fault == "segv") std::raise(SIGSEGV);
   if (fault == "abort") std::abort();
   if (fault == "exit") return kNoResult;

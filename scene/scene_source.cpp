@@ -7,7 +7,7 @@
 
 SceneSource folderScene(const std::string& folder) {
   SceneSource source;
-  source.open = [folder](std::string& problem, const LogSink&) {
+  source.open = [folder](std::string& problem, const LogSink&, OpenProgress&) {
     std::string why;
     if (platform::inspectPath(folder, why) == platform::PathKind::kFolder) return true;
     problem = "Open(" + folder + "): " + (why.empty() ? "not a folder" : why);

@@ -2,14 +2,25 @@
 // opens, loads and reloads every kind the same way.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "platform/child_process.h"
 #include "scene/geometry.h"
 #include "scene/texture_loader.h"
 #include "scene/tga.h"
 #include "scene/types.h"
+
+// What an open running on a thread of its own says of itself and is told; the frame loop reads
+// the one and sets the other.
+struct OpenProgress {
+  std::atomic<float> fraction{-1.0f};  // of the read done, 0 to 1; below 0 until it is known
+  // Raised when the open is no longer wanted: it ends as soon as it can, failing; an import's
+  // helper is killed at once.
+  platform::ChildCancel stop;
+};
 
 // A slot's texture before the driver: the pixels, and the file they came from for the upload's
 // messages (empty for a model's image). `found` is false when the slot has no image.
@@ -22,8 +33,8 @@ struct SlotTexture {
 struct SceneSource {
   // Gets the scene ready to load: reads a model, or checks that a folder can be read. False
   // with the log line in `problem` when it cannot; the scene shown so far stays. Warnings (a
-  // model's missing image) go to `log`.
-  std::function<bool(std::string& problem, const LogSink& log)> open;
+  // model's missing image) go to `log`; how far it is goes to `progress`, which may stop it.
+  std::function<bool(std::string& problem, const LogSink& log, OpenProgress& progress)> open;
   // Decodes the texture of `slot` within `limits`; problems go to `log`, naming the file. A
   // model hands each image over once an open. Needs a successful open.
   std::function<SlotTexture(int32_t slot, const TgaLimits& limits, const LogSink& log)>

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "render/progress.h"
 #include "render/views.h"
 #include "tests/e2e/viewer_harness.h"
 #include "tests/support/temp_dir.h"
@@ -510,14 +511,16 @@ TEST(ModelFile, GivenAsPathItIsShownAndADroppedModelTakesItsPlace) {
   EXPECT_TRUE(viewer.running());
 }
 
-TEST(ModelFile, OneThatCannotBeReadEndsTheStartWithItsNameAndADropOfItKeepsTheScene) {
+TEST(ModelFile, OneThatCannotBeReadFailsAPictureWithItsNameAndADropOfItKeepsTheScene) {
   TempDir models;
   models.write("broken.gltf", std::vector<uint8_t>{'{'});
-  const Finished run = runWithoutDisplay({models.file("broken.gltf")});
+  const Finished run =
+      runWithoutDisplay({"--output", models.file("out.png"), models.file("broken.gltf")});
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(std::regex_match(
       run.err, std::regex("texcoord-viewer: " + models.file("broken.gltf") + ": [^\n]+\n")))
       << run.err;
+  EXPECT_FALSE(fs::exists(models.file("out.png")));
 
   PrivateDisplay display;
   ASSERT_TRUE(display.ok());
@@ -576,4 +579,220 @@ TEST(ModelFile, AnInstalledViewerStartedThroughItsLinkFindsItsImporter) {
   RgbImage shot;
   EXPECT_TRUE(waitForColour(viewer, kRed, shot, kModelPixels))
       << saveImage(shot, "model-installed") << viewer.stderrText();
+}
+
+namespace {
+
+// The processes `parent` has started and not yet reaped, as /proc lists them.
+std::vector<pid_t> childrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  std::error_code err;
+  for (const auto& entry : fs::directory_iterator("/proc", err)) {
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    if (!std::getline(in, stat)) continue;
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    long ppid = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %ld", &state, &ppid) == 2 && ppid == parent)
+      children.push_back(static_cast<pid_t>(std::atol(stat.c_str())));
+  }
+  return children;
+}
+
+// Gone, or a zombie: it runs no more.
+bool ended(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return true;
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+bool waitForEnd(pid_t pid, double seconds) {
+  for (const double deadline = steadySeconds() + seconds; steadySeconds() < deadline;
+       sleepSeconds(0.02))
+    if (ended(pid)) return true;
+  return ended(pid);
+}
+
+// The importer the viewer started: the one process it has started, once it has.
+pid_t waitForImporter(ViewerProcess& viewer) {
+  for (const double deadline = steadySeconds() + kStartSeconds; steadySeconds() < deadline;
+       sleepSeconds(0.02)) {
+    std::vector<pid_t> children = childrenOf(viewer.pid());
+    if (children.size() == 1 && !ended(children[0])) return children[0];
+  }
+  return -1;
+}
+
+// What a held import says it has done.
+constexpr int kHeldPercent = 25;
+
+// The progress panel in the middle of the window: a dark box, a bar framed in white and done
+// as far as a held import says.
+bool progressShown(const RgbImage& shot) {
+  const ProgressBox box = progressBox(shot.width, shot.height, kHeldPercent);
+  const auto white = [&](int x, int y) {
+    const RgbImage::Pixel p = shot.at(x, y);
+    return p.r == 255 && p.g == 255 && p.b == 255;
+  };
+  const auto dark = [&](int x, int y) {
+    const RgbImage::Pixel p = shot.at(x, y);
+    return std::max({p.r, p.g, p.b}) <= 255 * (1.0f - kPanelShade) + 2;
+  };
+  const int middle = (box.barTop + box.barBottom) / 2;
+  return box.right - box.left > 20 && white(box.barLeft, middle) &&
+         white(box.barRight - 1, middle) && white(box.barRight - 3, box.barTop) &&
+         dark(box.left + 1, box.top + 1) && dark(box.right - 2, box.bottom - 2) &&
+         white(box.filledRight - 2, middle) && dark(box.filledRight + 2, middle) &&
+         dark(box.barRight - 3, middle);
+}
+
+bool waitForProgress(ViewerProcess& viewer, RgbImage& shot) {
+  for (const double deadline = steadySeconds() + kStartSeconds; steadySeconds() < deadline;
+       sleepSeconds(0.02)) {
+    shot = viewer.grab();
+    if (shot.width > 0 && progressShown(shot)) return true;
+  }
+  return false;
+}
+
+// An import that says a quarter is done and waits for a file of the test's before it reads: it
+// runs for as long as needed.
+struct HeldImport {
+  explicit HeldImport(const TempDir& dir) : gate(dir.file("gate")) {}
+  std::pair<std::string, std::string> fault() const {
+    return {"TEXCOORD_IMPORT_FAULT", "hold:" + gate};
+  }
+  void release() const { std::ofstream(gate).put('\n'); }
+  std::string gate;
+};
+
+}  // namespace
+
+TEST(BackgroundImport, StartedWithAModelTheWindowComesAtOnceOnAnEmptySceneUnderTheProgress) {
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  TempDir program, models;
+  writeColouredCube(models, "red", "1 0 0");
+  const HeldImport held(models);
+  ViewerLaunch launch;
+  launch.args = {models.file("red.obj")};
+  launch.env = {held.fault()};
+  ViewerProcess viewer(display, program.path(), launch);
+  ASSERT_TRUE(viewer.waitForWindow(kStartSeconds)) << viewer.stderrText();
+  RgbImage shot;
+  ASSERT_TRUE(waitForProgress(viewer, shot)) << saveImage(shot, "import-at-start");
+  // The frames go on while the import waits, over nothing but the clear colour.
+  EXPECT_TRUE(viewer.waitForFrames(10));
+  EXPECT_GT(countNear(shot, kClearColour), shot.width * shot.height * 3 / 4)
+      << saveImage(shot, "import-at-start");
+  EXPECT_EQ(viewer.caption(), kCaption);
+
+  held.release();
+  EXPECT_TRUE(waitForColour(viewer, kRed, shot, kModelPixels)) << saveImage(shot, "import-done");
+  EXPECT_FALSE(progressShown(shot)) << saveImage(shot, "import-done");
+  EXPECT_EQ(viewer.caption(), std::string(kCaption) + " - red.obj");
+}
+
+TEST(BackgroundImport, TheVillageWalksWhileADroppedModelImportsThenTheModelIsShown) {
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  TempDir program, models;
+  copyDefaultScene(program.path());
+  writeColouredCube(models, "red", "1 0 0");
+  const HeldImport held(models);
+  ViewerLaunch launch;
+  launch.env = {held.fault()};
+  ViewerProcess viewer(display, program.path(), launch);
+  ASSERT_TRUE(viewer.waitForWindow(kStartSeconds));
+  RgbImage start, shot;
+  ASSERT_TRUE(viewer.waitForSteadyImage(kStartSeconds, start));
+
+  ASSERT_TRUE(viewer.dropUriList(fileUri(models.file("red.obj"))));
+  ASSERT_TRUE(waitForProgress(viewer, start)) << saveImage(start, "import-dropped");
+  viewer.pressKey(XK_w);
+  for (const double deadline = steadySeconds() + kStartSeconds;
+       steadySeconds() < deadline && upperHalfDifferences(shot, start) < 1000; sleepSeconds(0.02))
+    shot = viewer.grab();
+  viewer.releaseKey(XK_w);
+  EXPECT_GE(upperHalfDifferences(shot, start), 1000) << saveImage(shot, "import-walked");
+  EXPECT_TRUE(progressShown(shot)) << saveImage(shot, "import-walked");
+
+  held.release();
+  EXPECT_TRUE(waitForColour(viewer, kRed, shot, kModelPixels)) << saveImage(shot, "import-shown");
+  EXPECT_FALSE(progressShown(shot));
+  EXPECT_EQ(viewer.caption(), std::string(kCaption) + " - red.obj");
+}
+
+TEST(BackgroundImport, EscapeDuringAnImportEndsTheViewerAndItsImporterAtOnce) {
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  TempDir program, models;
+  writeColouredCube(models, "red", "1 0 0");
+  const HeldImport held(models);
+  ViewerLaunch launch;
+  launch.env = {held.fault()};
+  ViewerProcess viewer(display, program.path(), launch);
+  ASSERT_TRUE(viewer.waitForWindow(kStartSeconds));
+  ASSERT_TRUE(viewer.dropUriList(fileUri(models.file("red.obj"))));
+  RgbImage shot;
+  ASSERT_TRUE(waitForProgress(viewer, shot)) << saveImage(shot, "import-escape");
+  const pid_t importer = waitForImporter(viewer);
+  ASSERT_GT(importer, 0);
+
+  // The held import would wait for as long as its bound allows; neither waits for it.
+  viewer.tapKey(XK_Escape);
+  int status = -1;
+  ASSERT_TRUE(viewer.waitForExit(kStartSeconds, status));
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(waitForEnd(importer, kStartSeconds)) << "the importer outlived the viewer";
+}
+
+TEST(BackgroundImport, ASecondDropReplacesTheFirstAndEndsItsImporter) {
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  TempDir program, models;
+  writeColouredCube(models, "red", "1 0 0");
+  writeColouredCube(models, "green", "0 1 0");
+  const HeldImport held(models);
+  ViewerLaunch launch;
+  launch.env = {held.fault()};
+  ViewerProcess viewer(display, program.path(), launch);
+  ASSERT_TRUE(viewer.waitForWindow(kStartSeconds));
+  ASSERT_TRUE(viewer.dropUriList(fileUri(models.file("red.obj"))));
+  const pid_t first = waitForImporter(viewer);
+  ASSERT_GT(first, 0);
+
+  ASSERT_TRUE(viewer.dropUriList(fileUri(models.file("green.obj"))));
+  EXPECT_TRUE(waitForEnd(first, kStartSeconds)) << "the replaced import still runs";
+  RgbImage shot;
+  EXPECT_TRUE(waitForProgress(viewer, shot)) << saveImage(shot, "import-replaced");
+  held.release();
+  EXPECT_TRUE(waitForColour(viewer, kGreen, shot, kModelPixels))
+      << saveImage(shot, "import-second");
+  EXPECT_LT(countNear(shot, kRed), 10) << saveImage(shot, "import-second");
+  EXPECT_EQ(viewer.caption(), std::string(kCaption) + " - green.obj");
+}
+
+TEST(BackgroundImport, StartedWithAModelThatCannotBeReadTheWindowStaysAndTheLogSaysWhy) {
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ok());
+  TempDir program, models;
+  models.write("broken.gltf", std::vector<uint8_t>{'{'});
+  ViewerLaunch launch;
+  launch.args = {models.file("broken.gltf")};
+  ViewerProcess viewer(display, program.path(), launch);
+  ASSERT_TRUE(viewer.waitForWindow(kStartSeconds)) << viewer.stderrText();
+  const std::string log =
+      waitForText(program.file("Log.txt"), "the scene shown stays", kStartSeconds);
+  EXPECT_NE(log.find(models.file("broken.gltf") + ": "), std::string::npos) << log;
+  EXPECT_TRUE(viewer.waitForFrames(5));
+  EXPECT_TRUE(viewer.running());
+  RgbImage shot;
+  ASSERT_TRUE(viewer.waitForSteadyImage(kStartSeconds, shot));
+  EXPECT_FALSE(progressShown(shot)) << saveImage(shot, "import-broken-start");
 }

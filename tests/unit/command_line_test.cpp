@@ -279,7 +279,9 @@ TEST(ModelScene, WithoutItsImporterModuleItSaysSoAndNamesTheModel) {
   ASSERT_TRUE(sceneSourceForPath(dir.file("box.obj"), source, problem)) << problem;
   source = modelScene(dir.file("box.obj"), dir.path());
   std::vector<std::string> logged;
-  EXPECT_FALSE(source.open(problem, [&](const std::string& line) { logged.push_back(line); }));
+  OpenProgress progress;
+  EXPECT_FALSE(source.open(
+      problem, [&](const std::string& line) { logged.push_back(line); }, progress));
   EXPECT_EQ(problem.rfind(dir.file("box.obj") + ": cannot load the model importer: ", 0), 0u)
       << problem;
   EXPECT_NE(problem.find("texcoord-import.so"), std::string::npos) << problem;

@@ -14,14 +14,19 @@ namespace {
 struct Gate {
   std::promise<void> open;
   std::shared_future<void> opened = open.get_future().share();
+  std::promise<void> begun;  // the open has said how far it is
   std::atomic<int> opens{0}, geometryReads{0};
+  std::atomic<bool> toldToStop{false};  // what the open found once it was let go
 };
 
 SceneSource gatedSource(const std::shared_ptr<Gate>& gate, int32_t vertices, bool opens = true) {
   SceneSource source;
-  source.open = [gate, opens](std::string& problem, const LogSink& log) {
+  source.open = [gate, opens](std::string& problem, const LogSink& log, OpenProgress& progress) {
     ++gate->opens;
+    progress.fraction = 0.375f;
+    gate->begun.set_value();
     gate->opened.wait();
+    gate->toldToStop = progress.stop.cancelled();
     log("warning: one thing on the way");
     if (!opens) problem = "model.obj: no such thing";
     return opens;
@@ -53,10 +58,12 @@ TEST(PendingImport, OpensBesideTheCallerAndIsTakenOnceWhenDone) {
 
   std::string name;
   int percent = 0;
-  EXPECT_FALSE(takeOpenedScene(pending)) << "taken while its open still waits";
   ASSERT_TRUE(pendingProgress(pending, name, percent));
   EXPECT_EQ(name, "house.glb");
-  EXPECT_LT(percent, 0);
+  gate->begun.get_future().wait();
+  EXPECT_FALSE(takeOpenedScene(pending)) << "taken while its open still waits";
+  ASSERT_TRUE(pendingProgress(pending, name, percent));
+  EXPECT_EQ(percent, 37);
 
   gate->open.set_value();
   const std::optional<OpenedScene> opened = waitForOpenedScene(pending);
@@ -114,7 +121,9 @@ TEST(PendingImport, ANewerRequestReplacesTheRunningOneWhichEndsFirst) {
   ASSERT_TRUE(opened);
   EXPECT_EQ(opened->request.name, "third.glb");
   EXPECT_EQ(opened->geometry.vertexCount, 12);
-  // The replaced open read no geometry after it was told to stop; the skipped one never began.
+  // The replaced open was told to stop and read no geometry after; the skipped one never began.
+  EXPECT_TRUE(first->toldToStop);
+  EXPECT_FALSE(third->toldToStop);
   EXPECT_EQ(first->geometryReads, 0);
   EXPECT_EQ(second->opens, 0);
 }
