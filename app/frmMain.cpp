@@ -151,7 +151,8 @@ void frmMain::setFixedGlState() {
 
 void frmMain::loadScene() {
   std::string problem;
-  scene = currentSource().loadGeometry(problem);
+  scene =
+      currentSource().loadGeometry(problem, [this](const std::string& line) { writeLog(line); });
   if (!problem.empty()) writeLog(problem);
 }
 

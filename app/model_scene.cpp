@@ -104,7 +104,7 @@ SceneSource modelScene(const std::string& path, const std::string& moduleFolder,
   source.decodeTexture = [model](int32_t slot, const TgaLimits& limits, const LogSink& log) {
     return modelTexture(*model, slot, limits, log);
   };
-  source.loadGeometry = [model](std::string& problem) {
+  source.loadGeometry = [model](std::string& problem, const LogSink&) {
     SceneGeometry geometry = std::move(model->result.geometry);
     if (geometry.vertexCount == 0) problem = model->path + ": neither faces nor points to draw";
     return geometry;

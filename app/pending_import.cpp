@@ -10,7 +10,7 @@ OpenedScene openScene(SceneRequest request, const std::shared_ptr<OpenProgress>&
   OpenedScene out;
   const LogSink log = [&out](const std::string& line) { out.log.push_back(line); };
   if (request.source.open(out.problem, log, *progress) && !progress->stop.cancelled()) {
-    out.geometry = request.source.loadGeometry(out.problem);
+    out.geometry = request.source.loadGeometry(out.problem, log);
     out.ok = out.geometry.vertexCount > 0;
   }
   out.request = std::move(request);

@@ -4,6 +4,7 @@
 
 #include "platform/cores.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "scene/rounding.h"
 
 namespace {
@@ -126,6 +127,12 @@ SceneGeometry loadSceneGeometry(const GeometrySource& source, std::string& probl
     return scene;
   }
 
+  // As the scene tool does before it writes a scene: the arrays must fit the machine.
+  if (const std::string tooLarge = sceneSizeProblem(n, platform::physicalMemoryBytes());
+      !tooLarge.empty()) {
+    problem = "too large (" + std::to_string(length) + " bytes): " + tooLarge;
+    return scene;
+  }
   scene = allocateScene(n);
   if (scene.vertexCount == 0) {
     problem = "out of memory for " + std::to_string(n) + " vertices";

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/child_process.h"
 #include "scene/geometry.h"
@@ -39,12 +40,22 @@ struct SceneSource {
   // model hands each image over once an open. Needs a successful open.
   std::function<SlotTexture(int32_t slot, const TgaLimits& limits, const LogSink& log)>
       decodeTexture;
-  // The vertex arrays and batches. An empty scene says why in `problem`, as a log line.
-  std::function<SceneGeometry(std::string& problem)> loadGeometry;
+  // The vertex arrays and batches. An empty scene says why in `problem`, as a log line; what
+  // spoils a scene that loads (a file that cannot be read, a sparse one) goes to `log`.
+  std::function<SceneGeometry(std::string& problem, const LogSink& log)> loadGeometry;
 };
 
 // The five geometry files and the texture files of a scene folder.
 SceneSource folderScene(const std::string& folder);
+
+// The lines a scene of `vertexCount` vertices from `folder` logs beside loading: a geometry
+// file that is not a regular file, a vertex file that is not whole vertices, a sparse file.
+std::vector<std::string> geometryFileNotes(const std::string& folder, int32_t vertexCount);
+
+// Why the scene in `folder` cannot be held in `memoryBytes` (0: unknown, not checked): its
+// arrays by the length of Vertices.sng and its textures by their headers, all counted before
+// anything is allocated. Empty when it fits.
+std::string sceneMemoryProblem(const std::string& folder, uint64_t memoryBytes);
 
 // True when `folder` holds a scene: any of the five geometry files is there.
 bool folderHoldsScene(const std::string& folder);

@@ -44,8 +44,29 @@ TextureFile readTextureFile(const std::string& path, const TgaLimits& limits) {
   return file;
 }
 
+namespace {
+
+// Why a cut-short file would take the scene past its budget of black; empty when it may load,
+// and then what it lacks is counted.
+std::string overBudget(const TextureFile& file, const TgaLimits& limits, CutShortBudget* budget) {
+  TgaHeader header;
+  if (!budget || !readTgaHeader(file.bytes.data(), file.bytes.size(), header)) return {};
+  const size_t lacking = tgaBytesLacking(header, file.length, limits);
+  if (lacking == 0) return {};
+  if (budget->lacking + lacking > kCutShortBudget)
+    return "cut short: its " + std::to_string(file.length) + " bytes leave " +
+           std::to_string(lacking >> 10) + " KiB of the image black, more than the " +
+           std::to_string((kCutShortBudget - budget->lacking) >> 10) + " KiB left of the " +
+           std::to_string(kCutShortBudget >> 20) +
+           " MiB the scene's cut-short textures may lack together";
+  budget->lacking += lacking;
+  return {};
+}
+
+}  // namespace
+
 TextureVerdict judgeTextureFile(const std::string& path, const TextureFile& file,
-                                const TgaLimits& limits) {
+                                const TgaLimits& limits, CutShortBudget* budget) {
   TextureVerdict verdict;
   switch (file.state) {
     case TextureFile::State::kMissing:
@@ -57,6 +78,10 @@ TextureVerdict judgeTextureFile(const std::string& path, const TextureFile& file
     case TextureFile::State::kRead:
       break;
   }
+  if (const std::string why = overBudget(file, limits, budget); !why.empty()) {
+    verdict.log.push_back(textureFailureLine(path, why));
+    return verdict;
+  }
   verdict.parse = parseTga(file.bytes.data(), file.bytes.size(), limits);
   if (verdict.parse.outcome != TgaOutcome::kImage)
     verdict.log.push_back(textureFailureLine(path, verdict.parse.reason));
@@ -66,8 +91,9 @@ TextureVerdict judgeTextureFile(const std::string& path, const TextureFile& file
 }
 
 TgaParse decodeTextureFile(const std::string& filename, const LogSink& writeLog,
-                           const TgaLimits& limits) {
-  TextureVerdict verdict = judgeTextureFile(filename, readTextureFile(filename, limits), limits);
+                           const TgaLimits& limits, CutShortBudget* budget) {
+  TextureVerdict verdict =
+      judgeTextureFile(filename, readTextureFile(filename, limits), limits, budget);
   for (const std::string& line : verdict.log) writeLog(line);
   return std::move(verdict.parse);
 }

@@ -34,8 +34,16 @@ struct TextureVerdict {
   TgaParse parse;                // kImage when there is something to upload
   std::vector<std::string> log;  // "Texture Lost: <path>", or "LoadTextureTGA(<path>): why"
 };
+// The pixels that cut-short texture files of one scene lack, summed: past kCutShortBudget a
+// further cut-short file is refused as a broken one is, so that headers alone cannot make the
+// viewer hold gigabytes of black.
+inline constexpr size_t kCutShortBudget = size_t{64} << 20;
+struct CutShortBudget {
+  size_t lacking = 0;  // bytes of black taken so far
+};
+
 TextureVerdict judgeTextureFile(const std::string& path, const TextureFile& file,
-                                const TgaLimits& limits = {});
+                                const TgaLimits& limits = {}, CutShortBudget* budget = nullptr);
 
 // The log line of a texture that failed: "LoadTextureTGA(<path>): <why>".
 std::string textureFailureLine(const std::string& path, const std::string& why);
@@ -43,4 +51,4 @@ std::string textureFailureLine(const std::string& path, const std::string& why);
 // Reads and parses the texture file at `filename` (a full path) within `limits`; every problem
 // goes to `writeLog`, naming the file. kImage when there is something to upload.
 TgaParse decodeTextureFile(const std::string& filename, const LogSink& writeLog,
-                           const TgaLimits& limits = {});
+                           const TgaLimits& limits = {}, CutShortBudget* budget = nullptr);

@@ -203,9 +203,13 @@ size_t tgaPixelOffset(const TgaHeader& h) {
 }
 
 std::string tgaSizeProblem(const TgaHeader& h, const TgaLimits& limits) {
-  if (h.width <= 0 || h.height <= 0)
-    return "image size is zero or negative (width " + std::to_string(h.width) + ", height " +
-           std::to_string(h.height) + ")";
+  if (h.width <= 0 || h.height <= 0) {
+    // The sides as the file stores them: a side of 65535 is named so, not as the -1 it reads as.
+    const bool wrapped = h.width < 0 || h.height < 0;
+    return "image size is zero or negative (width " + std::to_string(uint16_t(h.width)) +
+           ", height " + std::to_string(uint16_t(h.height)) +
+           (wrapped ? "; a side over 32767 reads as negative)" : ")");
+  }
   if (h.width > limits.maxSide || h.height > limits.maxSide)
     return "image of " + sizeText(h) + " has a side over the largest texture side, " +
            std::to_string(limits.maxSide);
@@ -224,6 +228,29 @@ size_t tgaBytesWanted(const TgaHeader& h, const TgaLimits& limits) {
   // At worst every run-length pixel is a packet of its own.
   const size_t perPixel = tgaRunLength(h) ? bpp + 1 : bpp;
   return tgaPixelOffset(h) + size_t(h.width) * size_t(h.height) * perPixel;
+}
+
+size_t tgaImageBytes(const TgaHeader& h, const TgaLimits& limits) {
+  std::string ignored;
+  if (!checkHeader(h, limits, ignored)) return 0;
+  return size_t(h.width) * size_t(h.height) * size_t(uploadBytesPerPixel(h));
+}
+
+size_t tgaBytesLacking(const TgaHeader& h, int64_t fileBytes, const TgaLimits& limits) {
+  const size_t image = tgaImageBytes(h, limits);
+  if (image == 0) return 0;
+  const size_t offset = tgaPixelOffset(h);
+  const size_t held = fileBytes > int64_t(offset) ? size_t(fileBytes) - offset : 0;
+  const size_t inBpp = fileBytesPerPixel(h);
+  const size_t count = size_t(h.width) * size_t(h.height);
+  size_t covered = held / inBpp;
+  if (tgaRunLength(h)) {
+    // A run packet: one byte and one pixel, repeated up to 128 times.
+    constexpr size_t kMostPixelsAPacket = 128;
+    covered = (held + inBpp) / (inBpp + 1) * kMostPixelsAPacket;
+  }
+  if (covered >= count) return 0;
+  return (count - covered) * size_t(uploadBytesPerPixel(h));
 }
 
 TgaParse parseTga(const uint8_t* bytes, size_t size, const TgaLimits& limits) {

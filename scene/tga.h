@@ -73,6 +73,15 @@ std::string tgaSizeProblem(const TgaHeader& header, const TgaLimits& limits);
 // not one the loader takes.
 size_t tgaBytesWanted(const TgaHeader& header, const TgaLimits& limits = {});
 
+// Bytes the image of this header takes once decoded for GL; 0 when the header gives no image
+// under `limits`.
+size_t tgaImageBytes(const TgaHeader& header, const TgaLimits& limits = {});
+
+// Bytes of the decoded image that a file of `fileBytes` with this header cannot fill (black
+// where it is cut short): exact for plain pixels, and for run-length data the least, since a
+// packet of one pixel may stand for 128. 0 for a whole file or a header that gives no image.
+size_t tgaBytesLacking(const TgaHeader& header, int64_t fileBytes, const TgaLimits& limits = {});
+
 // Pixels ready for GL: BGR or BGRA bytes, bottom row first, rows packed without padding.
 struct TextureImage {
   int32_t width = 0;

@@ -187,10 +187,12 @@ std::vector<TgaCase> buildCases() {
          "image size is zero or negative (width 0, height 64)");
   failed("WidthSignBitSet",
          withHeader(patternFixture(2, 4, 4, 24), [](TgaHeader& h) { h.width = INT16_MIN; }),
-         "image size is zero or negative (width -32768, height 4)");
+         "image size is zero or negative (width 32768, height 4; a side over 32767 reads as "
+         "negative)");
   failed("HeightSignBitSet",
          withHeader(patternFixture(2, 4, 4, 24), [](TgaHeader& h) { h.height = -2; }),
-         "image size is zero or negative (width 4, height -2)");
+         "image size is zero or negative (width 4, height 65534; a side over 32767 reads as "
+         "negative)");
   failed("Depth16", patternFixture(2, 4, 4, 16), "unsupported pixel depth 16 for image type 2");
   failed("Depth8TrueColour", patternFixture(2, 4, 4, 8),
          "unsupported pixel depth 8 for image type 2");
@@ -211,7 +213,8 @@ std::vector<TgaCase> buildCases() {
                       h.width = -1;
                       h.height = INT16_MIN;
                     }),
-         "image size is zero or negative (width -1, height -32768)");
+         "image size is zero or negative (width 65535, height 32768; a side over 32767 reads "
+         "as negative)");
   // Eighteen bytes that claim 2 GB: refused before anything is allocated.
   failed("EighteenBytesClaimingTwoGigabytes", headerOnly(2, INT16_MAX, 21845, 24),
          "image of 32767 x 21845 pixels has a side over the largest texture side, 8192");

@@ -254,7 +254,7 @@ TEST(HomeFolder, AnEmptyOrRelativeHomeIsNoHome) {
   EXPECT_EQ(platform::picturesFolder(""), "");
   EXPECT_EQ(platform::cacheFolder("").rfind("/.cache", 0), std::string::npos);
   std::string failure;
-  EXPECT_EQ(saveNewPicture(Picture{1, 1, {0, 0, 0}}, "", {2026, 1, 1, 0, 0, 0}, failure), "");
+  EXPECT_EQ(saveNewPicture(Picture{1, 1, {0, 0, 0}, {}}, "", {2026, 1, 1, 0, 0, 0}, failure), "");
   EXPECT_NE(failure.find("no folder to save in"), std::string::npos) << failure;
 }
 

@@ -31,7 +31,7 @@ SceneSource gatedSource(const std::shared_ptr<Gate>& gate, int32_t vertices, boo
     if (!opens) problem = "model.obj: no such thing";
     return opens;
   };
-  source.loadGeometry = [gate, vertices](std::string& problem) {
+  source.loadGeometry = [gate, vertices](std::string& problem, const LogSink&) {
     ++gate->geometryReads;
     if (vertices == 0) problem = "model.obj: no triangles to draw";
     return allocateScene(vertices);
