@@ -157,7 +157,7 @@ double readSeconds(const std::string& path, int64_t* sceneBytes) {
   return now() - start;
 }
 
-// One import as users get it (in a child process), or in this process when `here`.
+// One import as users get it (in the helper program), or in this process when `here`.
 double importSeconds(const std::string& path, bool here = false) {
   const double start = now();
   const ImportResult r = here ? importModelHere(path, {}) : importModel(path, {});
@@ -174,8 +174,8 @@ int64_t residentBytes() {
 }
 
 // Peak resident memory an import adds, run by --peak in a fresh process: what this process
-// gained, and the importing child's peak less the pages it shared with this one at the fork.
-// The arrays count once: the child wrote them, and this process has not touched them.
+// gained, and the importing helper's peak (a program of its own, sharing no pages with this
+// one). The arrays count once: the helper wrote them, and this process has not touched them.
 int64_t importPeakHere(const std::string& path) {
   const int64_t before = residentBytes();
   const ImportResult r = importModel(path, {});
@@ -184,7 +184,7 @@ int64_t importPeakHere(const std::string& path) {
   getrusage(RUSAGE_SELF, &self);
   getrusage(RUSAGE_CHILDREN, &child);
   const int64_t own = self.ru_maxrss * int64_t{1024} - before;
-  const int64_t importer = child.ru_maxrss * int64_t{1024} - before;
+  const int64_t importer = child.ru_maxrss * int64_t{1024};
   return r.ok ? own + std::max<int64_t>(importer, 0) : -1;
 }
 
@@ -204,8 +204,7 @@ void measure(const std::string& self, const std::string& path, const std::string
   double read = 1e30, import = 1e30, here = 1e30;
   int64_t assimpBytes = 0;
   // Back to back, best of each: all see the same page cache and the same neighbours. The
-  // import users get forks from a process that never ran assimp itself, as the viewer does:
-  // forked from this one, whose heap the reads filled, it would pay copy-on-write for it.
+  // import users get is timed in a fresh process that never ran assimp itself, as the viewer.
   for (int round = 0; round < kRounds; ++round) {
     read = std::min(read, readSeconds(path, &assimpBytes));
     const double fresh = inFreshProcess(self, "--time", path);

@@ -24,7 +24,8 @@ test_packages=(
   dpkg-dev
   locales
   desktop-file-utils groff-base shared-mime-info
-  assimp-testmodels  # public models of other programs, for the importer's warnings
+  assimp-testmodels  # public models of other programs: the importer's warnings, Wuson.ply
+  assimp-utils  # assimp info, for scripts/sample-models.sh
   lintian  # the package test
   # thumbnails as GNOME's factory and tumbler make them
   python3-gi gir1.2-gnomedesktop-3.0 libgnome-desktop-3-20 gir1.2-gdkpixbuf-2.0
