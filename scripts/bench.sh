@@ -374,16 +374,15 @@ read and the parse add the few per cent of the ratio.
   of the unique vertices, the triangles) into one part per core the process may run on, at
   most 16, each done by a thread of its own, so the kernel faults the pages in on several cores
   at once; the parts are joined in order and the arrays come out as one thread writes them.
-  \`importModel\` runs in a child process of its own, whose heap and shared arrays are new
-  pages every time (its heap in huge pages where the system gives them on request), where the
-  read in the bench's own process reuses the heap the rounds before left. Each round times it
-  in a fresh process of the bench, which, like the viewer, never ran assimp itself: forked from
-  the bench's own process, whose heap the reads filled, both would pay copy-on-write for it.
-  \`isolated_vs_in_process\` sets it against the same import in the bench's process. The
-  child frees nothing of assimp's scene (its end takes the memory back at once), and it says
-  on a pipe when its result is whole: the import returns then, and the child, which takes 20 to
-  40 ms to give a large model's memory back, is reaped later (before these figures, 1.76 to
-  1.93 for the 1M GLB with the child freed and waited for, against 1.2 now).
+  \`importModel\` runs in \`texcoord-import-helper\`, a program started afresh for each import,
+  whose heap and shared arrays are new pages every time (its heap in huge pages where the system
+  gives them on request), where the read in the bench's own process reuses the heap the rounds
+  before left. Each round times it in a fresh process of the bench, which, like the viewer,
+  never ran assimp itself. \`isolated_vs_in_process\` sets it against the same import in the
+  bench's process. The helper frees nothing of assimp's scene (its end takes the memory back at
+  once); it unmaps its arrays and says on a pipe that its result is whole, the import seals
+  the shared file and returns, and the helper, which takes 20 to 40 ms to give a large model's
+  memory back, is reaped by a thread of its own when it ends.
 - **import_memory_vs_needed**: in a fresh process, the peak resident memory one import adds
   against assimp's scene (its vertices, attributes and faces) plus the scene's arrays.
 - **model_first_frame_vs_import_plus_default**: \`bench_model_first_frame\` starts the viewer
