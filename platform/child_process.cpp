@@ -330,27 +330,36 @@ bool hasEnded(pid_t pid) {
 
 }  // namespace
 
+bool Child::overBeforeItsEnd(const ChildCancel* cancel, ChildEnd& end) {
+  if (cancel && cancel->cancelled()) {
+    end = ChildEnd{};
+    end.cancelled = true;
+    end.failure = "was stopped";
+    if (pid_ > 0) ::kill(pid_, SIGKILL);  // reaped in the background once it has gone
+    return true;
+  }
+  if (deadlineMs_ && deadlineMs_ <= nowMs()) {
+    end = reap(true, "did not finish within " + std::to_string(limits_.wallSeconds) + " s");
+    return true;
+  }
+  return false;
+}
+
+void Child::pollOnce(int messages, const ChildCancel* cancel) const {
+  pollfd ready[3] = {
+      {pidfd_, POLLIN, 0}, {cancel ? cancel->descriptor() : -1, POLLIN, 0}, {messages, POLLIN, 0}};
+  const int64_t left = deadlineMs_ ? deadlineMs_ - nowMs() + 1 : INT_MAX;
+  // Without a descriptor to wake it, the wait looks again every 10 ms.
+  const bool blind = pidfd_ < 0 || (cancel && cancel->descriptor() < 0);
+  const int wait = blind ? 10 : static_cast<int>(std::clamp<int64_t>(left, 0, INT_MAX));
+  if (poll(ready, 3, wait) < 0 && errno != EINTR)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 ChildEnd Child::waitForReport(const ChildListener& listen, const ChildCancel* cancel) {
-  for (;;) {
-    if (cancel && cancel->cancelled()) {
-      ChildEnd end;
-      end.cancelled = true;
-      end.failure = "was stopped";
-      if (pid_ > 0) ::kill(pid_, SIGKILL);  // reaped in the background once it has gone
-      return end;
-    }
-    const int64_t left = deadlineMs_ ? deadlineMs_ - nowMs() : -1;
-    if (deadlineMs_ && left <= 0)
-      return reap(true, "did not finish within " + std::to_string(limits_.wallSeconds) + " s");
-    pollfd ready[3] = {{messages_, POLLIN, 0},
-                       {pidfd_, POLLIN, 0},
-                       {cancel ? cancel->descriptor() : -1, POLLIN, 0}};
-    const int wait =
-        pidfd_ < 0 || (cancel && cancel->descriptor() < 0)
-            ? 10
-            : static_cast<int>(std::min<int64_t>(left < 0 ? INT_MAX : left + 1, INT_MAX));
-    if (poll(ready, 3, wait) < 0 && errno != EINTR)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ChildEnd end;
+  while (!overBeforeItsEnd(cancel, end)) {
+    pollOnce(messages_, cancel);
     ChildHeard heard = ChildHeard::kGoOn;
     // A report is taken before an end: a child that reported and then ended has done both.
     if (messages_ >= 0 && !drain(messages_, listen, heard)) {
@@ -358,40 +367,26 @@ ChildEnd Child::waitForReport(const ChildListener& listen, const ChildCancel* ca
       messages_ = -1;
     }
     if (heard == ChildHeard::kReported) {
-      ChildEnd end;
       end.reported = true;
       return end;
     }
     if (heard == ChildHeard::kGarbled) return reap(true, "sent messages of no known form");
     if (hasEnded(pid_)) {
-      ChildEnd end = reap(false, "");
+      end = reap(false, "");
       if (end.failure.empty()) end.failure = "ended without a result (exit status 0)";
       return end;
     }
   }
+  return end;
 }
 
 ChildEnd Child::waitForEnd(const ChildCancel* cancel) {
-  for (;;) {
+  ChildEnd end;
+  while (!overBeforeItsEnd(cancel, end)) {
     if (pid_ <= 0 || hasEnded(pid_)) return reap(false, "");
-    if (cancel && cancel->cancelled()) {
-      ChildEnd end;
-      end.cancelled = true;
-      end.failure = "was stopped";
-      ::kill(pid_, SIGKILL);
-      return end;
-    }
-    const int64_t left = deadlineMs_ ? deadlineMs_ - nowMs() : -1;
-    if (deadlineMs_ && left <= 0)
-      return reap(true, "did not finish within " + std::to_string(limits_.wallSeconds) + " s");
-    pollfd ready[2] = {{pidfd_, POLLIN, 0}, {cancel ? cancel->descriptor() : -1, POLLIN, 0}};
-    const int wait =
-        pidfd_ < 0 || (cancel && cancel->descriptor() < 0)
-            ? 10
-            : static_cast<int>(std::min<int64_t>(left < 0 ? INT_MAX : left + 1, INT_MAX));
-    if (poll(ready, 2, wait) < 0 && errno != EINTR)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pollOnce(-1, cancel);
   }
+  return end;
 }
 
 bool enterChild() {

@@ -96,6 +96,12 @@ class Child {
  private:
   // Kills the child when `kill`, reaps it, and says how it ended.
   ChildEnd reap(bool kill, const std::string& why);
+  // True, with `end` set, when the wait is over before the child has ended: cancelled (the
+  // child is killed and reaped in the background) or past the wall-clock bound (killed, reaped).
+  bool overBeforeItsEnd(const ChildCancel* cancel, ChildEnd& end);
+  // Sleeps until the child ends, `cancel` is raised, `messages` (when not -1) has bytes or the
+  // wall-clock bound passes.
+  void pollOnce(int messages, const ChildCancel* cancel) const;
 
   int pid_ = -1;
   int pidfd_ = -1;
