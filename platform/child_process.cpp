@@ -46,6 +46,9 @@ namespace {
 // The limits travel to the child in its environment: "PARENT CPU-SECONDS ADDRESS-SPACE".
 constexpr const char* kLimitsVariable = "TEXCOORD_CHILD_LIMITS";
 
+// Signals a fault raises: the kernel ends the child on them.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU};
+
 // Descriptors handed to a child are first copied this high, above every number they go to.
 constexpr int kFirstHandedCopy = 64;
 
@@ -398,6 +401,8 @@ bool enterChild() {
   const unsigned long long addressSpace = std::strtoull(at, &at, 10);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (parent <= 0 || getppid() != static_cast<pid_t>(parent)) return false;
+  // A fault ends the child as the kernel ends it, whatever handler a runtime put in place.
+  for (int signal : kFaultSignals) std::signal(signal, SIG_DFL);
   setLimit(RLIMIT_CORE, 0, 0);
   if (cpu > 0) setLimit(RLIMIT_CPU, static_cast<rlim_t>(cpu), static_cast<rlim_t>(cpu) + 1);
   capAddressSpace(addressSpace);

@@ -40,10 +40,10 @@ TEST(ImageFit, TheLongerSideComesToTheLimitAndTheShapeIsKept) {
 }
 
 TEST(ImageFit, AScaledImageKeepsItsColourAlphaAndFormat) {
-  const uint8_t bgr[4] = {10, 120, 250, 0};
-  const uint8_t bgra[4] = {10, 120, 250, 77};
+  // One colour, blue 10, green 120, red 250, and alpha 77 when there is one.
+  const uint8_t colour[4] = {10, 120, 250, 77};
   for (int bpp : {3, 4}) {
-    const TextureImage big = plainImage(300, 20, bpp, bpp == 4 ? bgra : bgr);
+    const TextureImage big = plainImage(300, 20, bpp, colour);
     const TextureImage small = fitImage(big, 64);
     ASSERT_EQ(small.width, 64) << bpp;
     ASSERT_EQ(small.height, 4) << bpp;
@@ -52,7 +52,7 @@ TEST(ImageFit, AScaledImageKeepsItsColourAlphaAndFormat) {
     EXPECT_EQ(small.internalFormat, big.internalFormat);
     ASSERT_EQ(small.pixels.size(), size_t{64} * 4 * bpp);
     for (size_t i = 0; i < small.pixels.size(); ++i)
-      ASSERT_NEAR(small.pixels[i], (bpp == 4 ? bgra : bgr)[i % bpp], 1) << bpp << " byte " << i;
+      ASSERT_NEAR(small.pixels[i], colour[i % bpp], 1) << bpp << " byte " << i;
   }
 }
 
