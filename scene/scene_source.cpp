@@ -1,5 +1,6 @@
 #include "scene/scene_source.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -83,16 +84,22 @@ std::string sceneMemoryProblem(const std::string& folder, uint64_t memoryBytes) 
   const int32_t vertices = vertexCountForLength(length);
   // A count past the arrays' bound is refused by the geometry's own load, naming the file.
   const uint64_t geometry = vertices > 0 ? static_cast<uint64_t>(sceneBytes(vertices)) : 0;
-  uint64_t textures = 0;
+  // What the files hold counts whole; the black of cut-short files only up to its budget.
+  uint64_t textures = 0, lacking = 0;
   for (int32_t slot = 0; slot < kTextureSlots; ++slot) {
     uint8_t bytes[kTgaHeaderBytes];
     TgaHeader header;
     const std::string path = platform::joinPath(folder, textureFileName(slot));
-    if (platform::fileLength(path) >= int64_t(kTgaHeaderBytes) &&
-        platform::readBlock(path, bytes, sizeof bytes) == int64_t(sizeof bytes) &&
-        readTgaHeader(bytes, sizeof bytes, header))
-      textures += tgaImageBytes(header);
+    const int64_t fileBytes = platform::fileLength(path);
+    if (fileBytes < int64_t(kTgaHeaderBytes) ||
+        platform::readBlock(path, bytes, sizeof bytes) != int64_t(sizeof bytes) ||
+        !readTgaHeader(bytes, sizeof bytes, header))
+      continue;
+    const size_t black = tgaBytesLacking(header, fileBytes);
+    textures += tgaImageBytes(header) - black;
+    lacking += black;
   }
+  textures += std::min<uint64_t>(lacking, kCutShortBudget);
   if (geometry + textures <= memoryBytes) return {};
   return "the scene needs " + std::to_string((geometry + textures) >> 20) + " MiB (" +
          std::to_string(geometry >> 20) + " MiB for the " + std::to_string(vertices) +

@@ -53,8 +53,9 @@ SceneSource folderScene(const std::string& folder);
 std::vector<std::string> geometryFileNotes(const std::string& folder, int32_t vertexCount);
 
 // Why the scene in `folder` cannot be held in `memoryBytes` (0: unknown, not checked): its
-// arrays by the length of Vertices.sng and its textures by their headers, all counted before
-// anything is allocated. Empty when it fits.
+// arrays by the length of Vertices.sng and its textures by their headers (the black of
+// cut-short files no further than kCutShortBudget), all counted before anything is allocated.
+// Empty when it fits.
 std::string sceneMemoryProblem(const std::string& folder, uint64_t memoryBytes);
 
 // True when `folder` holds a scene: any of the five geometry files is there.

@@ -90,15 +90,19 @@ TEST(SceneMemory, ASceneIsCountedWholeBeforeAnythingIsAllocated) {
   EXPECT_NE(problem.find("178956971 vertices of Vertices.sng"), std::string::npos) << problem;
   EXPECT_NE(problem.find("more than this machine's 4096 MiB"), std::string::npos) << problem;
   EXPECT_EQ(sceneMemoryProblem(dir.path(), uint64_t{64} << 30), "");
-  // Textures count too: 8192 x 8192 at 32 bits is 256 MiB an image.
+  // Textures count too, by what their files hold: 2048 x 2048 at 32 bits is 16 MiB an image.
   TempDir textured;
   textured.write("Vertices.sng", std::vector<uint8_t>(36));
-  for (int32_t slot = 0; slot < 4; ++slot)
+  TgaFixture whole = headerOnly(2, 2048, 2048, 32);
+  whole.pixels.assign(size_t{2048} * 2048 * 4, 7);
+  for (int32_t slot = 0; slot < 4; ++slot) textured.write(textureFileName(slot), whole.encode());
+  // The black of cut-short files counts only as far as the scene may hold it: 200 headers that
+  // claim 256 MiB each add 64 MiB, not 50 GiB.
+  for (int32_t slot = 56; slot < 256; ++slot)
     textured.write(textureFileName(slot), headerOnly(2, 8192, 8192, 32).encode());
-  EXPECT_NE(
-      sceneMemoryProblem(textured.path(), uint64_t{1} << 30).find("1024 MiB for its textures"),
-      std::string::npos);
-  EXPECT_EQ(sceneMemoryProblem(textured.path(), uint64_t{2} << 30), "");
+  const std::string tooMuch = sceneMemoryProblem(textured.path(), uint64_t{100} << 20);
+  EXPECT_NE(tooMuch.find("128 MiB for its textures"), std::string::npos) << tooMuch;
+  EXPECT_EQ(sceneMemoryProblem(textured.path(), uint64_t{256} << 20), "");
 }
 
 // What spoils a scene that still loads is said, one line a file: a geometry file that is not a
