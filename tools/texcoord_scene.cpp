@@ -1,4 +1,6 @@
 // texcoord-scene: makes scenes for texcoord-viewer.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -12,6 +14,7 @@
 #include "platform/text.h"
 #include "scene/geometry.h"
 #include "scene/texture_slots.h"
+#include "tools/import_progress.h"
 #include "tools/model_writer.h"
 #include "tools/scene_generator.h"
 #include "tools/scene_info.h"
@@ -66,6 +69,7 @@ void printUsage(std::FILE* out) {
                "            slot. A slot's texture is its material's base-colour image (beside\n"
                "            the model or embedded in it; PNG, JPEG, TGA, BMP, ...), else a plain\n"
                "            texture of its colour. A missing material or image is a warning.\n"
+               "            On a terminal, a line says how far the import is while it runs.\n"
                "\n"
                "Exit status: 0 done (info: sound), 1 failed (info: problems), 2 bad usage,\n"
                "3 DIR holds a scene or other files and --force was not given.\n",
@@ -251,7 +255,15 @@ int importCommand(int argc, char** argv) {
   bool force = false;
   if (!parseImportOptions(argc, argv, options, force)) return kExitUsage;
   if (!force && refusedFolder(folder)) return kExitFolderInUse;
-  const ImportResult scene = importModel(modelPath, options);
+  // How far it is, on a terminal only: a log or a pipe gets the result lines alone.
+  int shown = -1;
+  ImportControl control;
+  if (isatty(STDERR_FILENO))
+    control.progress = [&](float fraction) {
+      std::fputs(terminalProgress(modelPath, fraction, shown).c_str(), stderr);
+    };
+  const ImportResult scene = importModel(modelPath, options, control);
+  if (shown >= 0) std::fputs(kTerminalProgressEnd, stderr);
   for (const std::string& w : scene.warnings) say("warning: " + w);
   if (!scene.ok) {
     say(scene.error);

@@ -1,12 +1,16 @@
 // texcoord-scene's refusals: sizes it cannot hold, bad numbers and options, and folders that
-// already hold a scene, each with one line and its exit status, before anything is written.
+// already hold a scene, each with one line and its exit status, before anything is written;
+// and the progress of an import, on a terminal only.
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "tests/support/model_files.h"
+#include "tools/import_progress.h"
 
 namespace {
 
@@ -140,4 +144,62 @@ TEST(SceneTool, ImportStopsOnBadOptionsAndBrokenModels) {
     EXPECT_EQ(lines(run.err), 1u) << c.arguments << ": " << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("scene"))) << c.arguments;
   }
+}
+
+TEST(ImportProgress, TheLineIsWrittenAgainOnlyWhenTheWholePercentRises) {
+  const struct {
+    int shownBefore;
+    float fraction;
+    std::string written;
+    int shownAfter;
+  } cases[] = {
+      {-1, 0.0f, "\rtexcoord-scene: importing house.glb  0 %", 0},
+      {0, 0.004f, "", 0},
+      {0, 0.375f, "\rtexcoord-scene: importing house.glb  37 %", 37},
+      {37, 0.37f, "", 37},
+      {37, 0.2f, "", 37},  // never back down
+      {90, 1.5f, "\rtexcoord-scene: importing house.glb  100 %", 100},
+  };
+  for (const auto& c : cases) {
+    int shown = c.shownBefore;
+    EXPECT_EQ(terminalProgress("house.glb", c.fraction, shown), c.written) << c.fraction;
+    EXPECT_EQ(shown, c.shownAfter) << c.fraction;
+  }
+  // A name cannot steer the terminal.
+  int shown = -1;
+  EXPECT_EQ(terminalProgress("a\x1b[2Jb.obj", 0.5f, shown),
+            "\rtexcoord-scene: importing a\\x1b[2Jb.obj  50 %");
+}
+
+TEST(SceneTool, ImportSaysHowFarItIsOnATerminalAndNowhereElse) {
+  TempDir dir;
+  writeText(dir, "tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  const ToolRun piped =
+      runTool(dir, "import '" + dir.file("tri.obj") + "' '" + dir.file("piped") + "'");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err, "");
+
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl(SCENE_TOOL, SCENE_TOOL, "import", dir.file("tri.obj").c_str(), dir.file("shown").c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string seen;
+  char buffer[4096];
+  // Read until the tool has closed its side: EIO on Linux once no process holds it.
+  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
+  close(terminal);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+  const size_t progress = seen.find("\rtexcoord-scene: importing " + dir.file("tri.obj") + "  ");
+  const size_t cleared = seen.rfind(kTerminalProgressEnd);
+  const size_t result = seen.find("texcoord-scene: wrote 3 vertices");
+  ASSERT_NE(progress, std::string::npos) << seen;
+  ASSERT_NE(cleared, std::string::npos) << seen;
+  EXPECT_LT(progress, cleared);
+  EXPECT_LT(cleared, result) << seen;
 }
