@@ -5,6 +5,9 @@
 
 namespace {
 
+// How long the program's end waits for a stopped import to have ended its helper.
+constexpr std::chrono::milliseconds kAbandonWait{1000};
+
 // Runs on the opening's own thread: everything it touches is its own or atomic.
 OpenedScene openScene(SceneRequest request, const std::shared_ptr<OpenProgress>& progress) {
   OpenedScene out;
@@ -85,6 +88,9 @@ bool pendingProgress(const PendingImport& pending, std::string& name, int& perce
 }
 
 void abandonPendingImport(PendingImport& pending) {
-  if (pending.running) pending.running->progress->stop.cancel();
   pending.next.reset();
+  if (!pending.running) return;
+  pending.running->progress->stop.cancel();
+  // A stopped import returns at once with its helper ended; the wait is only a bound.
+  pending.running->result.wait_for(kAbandonWait);
 }

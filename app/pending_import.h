@@ -58,5 +58,6 @@ bool scenePending(const PendingImport& pending);
 // not known). False when nothing is pending.
 bool pendingProgress(const PendingImport& pending, std::string& name, int& percent);
 
-// Tells the running opening to stop and forgets what waits: the program is ending.
+// Tells the running opening to stop, waits a moment for it to have ended its helper, and
+// forgets what waits: the program is ending.
 void abandonPendingImport(PendingImport& pending);

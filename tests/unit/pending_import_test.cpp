@@ -133,9 +133,9 @@ TEST(PendingImport, AbandonedItLeavesNothingPendingAndGivesNothing) {
   auto first = std::make_shared<Gate>(), second = std::make_shared<Gate>();
   requestScene(pending, requestFor(first, "first.glb", 3));
   requestScene(pending, requestFor(second, "second.glb", 3));
-  abandonPendingImport(pending);
   first->open.set_value();
   second->open.set_value();
+  abandonPendingImport(pending);
   EXPECT_FALSE(waitForOpenedScene(pending));
   std::string name;
   int percent = 0;
