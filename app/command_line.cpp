@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <cctype>
 #include <charconv>
 
 #include "app/thumbnail.h"
@@ -17,6 +18,8 @@ constexpr int kExitUsage = 2;
 constexpr const char* kSizeOption = "--size";
 constexpr const char* kOutputOption = "--output";
 constexpr const char* kTraceOption = "--trace-frame";
+constexpr const char* kLightingOption = "--lighting";
+constexpr const char* kUpOption = "--up";
 constexpr size_t kKeyColumn = 22;  // where the keys' actions start in the usage
 
 // A side of the client area: decimal digits only, 1 to kMaxClientSide.
@@ -64,6 +67,19 @@ OptionValue optionValue(const std::vector<std::string>& args, size_t& i, const c
 
 }  // namespace
 
+PictureFormat pictureFormatFor(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  const size_t slash = path.rfind('/');
+  // A name without an extension (-, /dev/stdout, a pipe) takes a PNG.
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return PictureFormat::kPng;
+  std::string extension = path.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == "png") return PictureFormat::kPng;
+  if (extension == "jpg" || extension == "jpeg") return PictureFormat::kJpeg;
+  return PictureFormat::kNone;
+}
+
 bool parseClientSize(const std::string& text, int& width, int& height) {
   const size_t x = text.find_first_of("xX");
   if (x == std::string::npos) return false;
@@ -110,10 +126,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, int defaultWi
                size != OptionValue::kOtherArgument) {
       if (size == OptionValue::kMissing) return badUsage(line, "--size needs a value WxH");
       if (!takeSize(line, value)) return line;
+      line.sizeGiven = true;
     } else if (const auto output = optionValue(args, i, kOutputOption, value);
                output != OptionValue::kOtherArgument) {
       if (output == OptionValue::kMissing || value.empty())
         return badUsage(line, "--output needs a file name");
+      if (pictureFormatFor(value) == PictureFormat::kNone)
+        return badUsage(line, "--output '" + value + "': the picture is written as .png or .jpg");
       line.outputFile = value;
     } else if (const auto trace = optionValue(args, i, kTraceOption, value);
                trace != OptionValue::kOtherArgument) {
@@ -122,6 +141,19 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, int defaultWi
       line.traceFile = value;
     } else if (arg == "--watch") {
       line.watch = true;
+    } else if (const auto lighting = optionValue(args, i, kLightingOption, value);
+               lighting != OptionValue::kOtherArgument) {
+      if (lighting == OptionValue::kMissing || (value != "on" && value != "off"))
+        return badUsage(line, "--lighting needs on or off");
+      line.lighting = value == "on";
+    } else if (arg == "--wireframe") {
+      line.wireframe = true;
+    } else if (const auto up = optionValue(args, i, kUpOption, value);
+               up != OptionValue::kOtherArgument) {
+      UpAxis axis;
+      if (up == OptionValue::kMissing || !parseUpAxis(value, axis))
+        return badUsage(line, "--up needs an axis: +Y, -Y, +Z, -Z, +X or -X");
+      line.up = axis;
     } else {
       return badUsage(line, "unknown option '" + arg + "'");
     }
@@ -138,12 +170,19 @@ std::string usageText() {
       "PATH is a scene folder (Vertices.sng, Normals.sng, Colors.sng, TexCoords.sng,\n"
       "TextureId.sng and the TGA textures) or a model file (glTF, GLB, OBJ, STL, PLY,\n"
       "FBX, COLLADA, 3DS and the other formats assimp reads); without PATH the scene is\n"
-      "the one in the folder that holds the program.\n"
+      "the one in the folder that holds the program. A model opens lit and framed, and\n"
+      "the mouse turns it about its centre; O switches to the walk and back.\n"
       "\n"
       "options:\n"
-      "  --size WxH          client area in pixels (default 312x213)\n"
-      "  --output FILE.png   draw the first frame into FILE.png (- for standard output)\n"
-      "                      and exit; needs no display\n"
+      "  --size WxH          client area in pixels (default 312x213; a model: two thirds\n"
+      "                      of the screen, at most 1280x800)\n"
+      "  --output FILE.png   draw the first frame into FILE.png (FILE.jpg: a JPEG; - for\n"
+      "                      standard output) and exit, with no frame rate; needs no\n"
+      "                      display\n"
+      "  --lighting on|off   start lit or unlit (default: a model lit, a scene unlit)\n"
+      "  --wireframe         start with the faces drawn as lines\n"
+      "  --up AXIS           a model's up axis, +Y, -Y, +Z, -Z, +X or -X (default: what\n"
+      "                      the file says, else +Y)\n"
       "  --thumbnail SIZE FILE OUT.png\n"
       "                      a SIZE x SIZE picture of the model FILE for file managers:\n"
       "                      lit, framed, no read-out, transparent around it; no display\n"

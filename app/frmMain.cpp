@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "app/startup_marks.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/user_dirs.h"
 #include "render/draw_modes.h"
@@ -108,6 +109,8 @@ void frmMain::startUp() {
   programFolder = platform::programFolder();
   homeFolder = platform::homeFolder();
   chooseLogFile();
+  logOpenMessages(openMessages, currentSource().model);
+  openMessages.clear();
   chooseTextureCache();
   // A scene the command line named opens beside the frame loop, on an empty scene meanwhile.
   if (!scenePending(pendingImport)) {
@@ -115,6 +118,7 @@ void frmMain::startUp() {
     loadScene();
     markStartup("scene");
     loadNumberedTextures();
+    sceneChanged(true);
   }
   placeCamera();
   if (watching) watchScene();
@@ -135,6 +139,10 @@ void frmMain::keyPressed(int keyCode) {
   if (keyCode == kKeyH || keyCode == kKeyF1) view.helpShown = !view.helpShown;
   if (keyCode == kKeyF5) reloadScene();
   switchView(keyCode);
+  if (keyCode == kKeyL) mnuLightingClick();
+  if (keyCode == kKeyE) mnuWireframeClick();
+  if (keyCode == kKeyO) switchCameraMode();
+  if (keyCode == kKeyI) view.statisticsShown = !view.statisticsShown;
 }
 
 void frmMain::keyUp(int keyCode, int) {
@@ -159,8 +167,44 @@ void frmMain::loadScene() {
 void frmMain::placeCamera() {
   camera = CameraState{};
   mouse = MouseInput{};
+  orbitInput = OrbitInput{};
+  if (modelShown) {
+    orbit = frameModel(sphere, aspect);
+    orbitFramed = true;
+    camera = walkFromOrbit(orbit);
+    return;
+  }
   camera.height = kStartHeight;
   camera.position = {kStartPosition.x, kStartPosition.y + camera.height, kStartPosition.z};
+}
+
+void frmMain::sceneChanged(bool toStart) {
+  sphere = boundingSphere(scene.vertices.data(), scene.vertexCount);
+  modelShown = currentSource().model;
+  if (!modelShown) return;
+  // A model is seen as a model: lit, unless the command line said otherwise.
+  view.lighting = startLighting.value_or(true);
+  if (toStart) view.cameraMode = CameraMode::kOrbit;
+  applyView();
+}
+
+void frmMain::switchCameraMode() {
+  if (view.cameraMode == CameraMode::kOrbit) {
+    camera = walkFromOrbit(orbit);
+    view.cameraMode = CameraMode::kWalk;
+  } else {
+    orbit = orbitFromWalk(camera, sphere.centre, sphere.radius);
+    orbitFramed = false;
+    view.cameraMode = CameraMode::kOrbit;
+  }
+  mouse = MouseInput{};
+  orbitInput = OrbitInput{};
+}
+
+void modelClientSize(int screenWidth, int screenHeight, int& width, int& height) {
+  if (screenWidth <= 0 || screenHeight <= 0) return;
+  width = std::min(kModelWindowWidth, static_cast<int>(screenWidth * kModelWindowShare));
+  height = std::min(kModelWindowHeight, static_cast<int>(screenHeight * kModelWindowShare));
 }
 
 bool frmMain::frameContinues() const {
@@ -184,6 +228,7 @@ void frmMain::frameLoop() {
     if (!outputFile.empty()) writeOutput();
     backend->swapBuffers(window);
     markStartup("frame_swap");
+    if (firstFrameMs < 0) firstFrameMs = static_cast<int64_t>(platform::tickCount() - startTick);
     if (!pendingScreenshots.empty()) logScreenshots(false);
   }
 }
@@ -200,13 +245,17 @@ void frmMain::drawFrame() {
   drawHelp();
   drawCalls();
   drawImportProgress();
+  drawStatistics();
   drawFps(timing.fps);
   markStartup("frame_readout");
 }
 
 void frmMain::drawScene() {
-  if (view.look != SceneLook::Textured && viewTextures.probe == 0) viewTextures = makeViewTextures();
-  ::drawScene(scene, textures, SceneStyle{view.look, viewTextures}, gl);
+  if (view.look != SceneLook::Textured && viewTextures.probe == 0)
+    viewTextures = makeViewTextures();
+  ::drawScene(scene, textures,
+              SceneStyle{view.look, viewTextures, pointSizeFor(viewportHeight, scene.pointCount)},
+              gl);
   if (view.normalsShown) {
     if (!normalLinesMade) normalLines = ::normalLines(scene);
     normalLinesMade = true;

@@ -4,13 +4,16 @@
 
 #include <cstdint>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/pending_import.h"
 #include "app/scene_watch.h"
+#include "app/model_scene.h"
 #include "app/view_state.h"
 #include "frame/camera.h"
+#include "frame/orbit.h"
 #include "frame/timing.h"
 #include "platform/file_watch.h"
 #include "platform/keymap.h"
@@ -37,6 +40,18 @@ inline constexpr int kKeyH = 72, kKeyF1 = 112;  // show or hide the help
 inline constexpr int kKeyF5 = 116;              // reloads the scene from disk
 // The views for a lesson: batches, texture coordinates, normals, the calls of a frame
 inline constexpr int kKeyB = 66, kKeyT = 84, kKeyN = 78, kKeyC = 67;
+inline constexpr int kKeyL = 76;                // lighting on and off, as the menu's "&Lighting"
+inline constexpr int kKeyE = 69;                // wireframe (edges) on and off
+inline constexpr int kKeyO = 79;                // orbit or walk
+inline constexpr int kKeyI = 73;                // the statistics panel
+
+// A model's window without --size: this share of the screen each way, at most this large.
+inline constexpr double kModelWindowShare = 2.0 / 3.0;
+inline constexpr int kModelWindowWidth = 1280, kModelWindowHeight = 800;
+
+// The client size for a model on a screen of `screenWidth` x `screenHeight` (0: no screen,
+// then the given default).
+void modelClientSize(int screenWidth, int screenHeight, int& width, int& height);
 
 inline constexpr const char* kLogFile = "Log.txt";
 
@@ -124,6 +139,27 @@ struct frmMain {
   // Camera and view
   CameraState camera{};
   double aspect = 0.0;  // client width / height, 0 until the first resize
+  int viewportHeight = 0;
+
+  // Model camera: a model turns about its centre; the sphere around the scene frames it and
+  // gives the planes and the walk's speeds
+  bool modelShown = false;  // the scene came from a model file
+  BoundingSphere sphere{};
+  OrbitState orbit{};
+  OrbitInput orbitInput{};  // mouse travel for the orbit since the last frame
+  bool orbitFramed = true;  // still at the framed start: a resize frames it again
+  bool panning = false;     // the drag under way pans: shift-left or the middle button
+
+  // What the command line asks for beside the scene
+  std::optional<bool> startLighting;  // --lighting; unset: a model lit, a folder unlit
+  ImportOptions modelOptions = viewerImportOptions();  // --up
+
+  // Statistics: how long the import and the first frame took, in milliseconds (-1: not known)
+  int64_t importMs = -1;
+  int64_t firstFrameMs = -1;
+  uint32_t startTick = 0;  // the tick count when the program started
+  // What opening the scene given on the command line said, kept for the log once it is chosen
+  std::vector<std::string> openMessages;
 
   // Creates the window on `backend`, its events going to this object's handlers.
   void openWindow(const platform::Backend& on, const char* caption, int width, int height);
@@ -167,6 +203,11 @@ struct frmMain {
   void loadNumberedTextures();
   void loadTextureSlots(const std::vector<int32_t>& slots);
   void placeCamera();  // also what Home does: position, angles and speeds as at start
+  // After a scene is loaded: its sphere, and for a new model (`toStart`) the orbit and the light.
+  void sceneChanged(bool toStart);
+  // O: from the orbit to the walk at the same eye, or back to the orbit about the centre.
+  void switchCameraMode();
+  void drawStatistics();
   void chooseLogFile();
   void chooseTextureCache();
 
@@ -217,4 +258,7 @@ struct frmMain {
 
   // Appends one line to the log beside the executable, and echoes it on stderr.
   void writeLog(const std::string& message);
+  // What opening a scene said: a model's importer warnings go to the log alone, each once,
+  // with one line on stderr saying how many and where; a folder's lines as writeLog has them.
+  void logOpenMessages(const std::vector<std::string>& messages, bool fromModel);
 };

@@ -65,6 +65,24 @@ void frmMain::chooseLogFile() {
     platform::printLine(stderr, kEchoPrefix, error);
 }
 
+void frmMain::logOpenMessages(const std::vector<std::string>& messages, bool fromModel) {
+  // With no log to hold them, a model's warnings are shown as any other line.
+  if (!fromModel || logPath.empty()) {
+    for (const std::string& message : messages) writeLog(message);
+    return;
+  }
+  if (messages.empty()) return;
+  std::string lines;
+  for (const std::string& message : messages) lines += logLine(platform::printableText(message));
+  std::string error;
+  const bool written = platform::appendText(logPath, lines, &error);
+  const size_t n = messages.size();
+  platform::printLine(stderr, kEchoPrefix,
+                      std::to_string(n) + (n == 1 ? " warning" : " warnings") +
+                          " from the importer, " + (written ? "in " : "not written to ") +
+                          logPath + (written ? "" : ": " + error));
+}
+
 void frmMain::writeLog(const std::string& message) {
   if (writesOnlyOutput) {
     platform::printLine(stderr, kEchoPrefix, message);

@@ -12,6 +12,7 @@
 #include "app/scene_path.h"
 #include "app/startup_marks.h"
 #include "app/thumbnail.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -37,10 +38,11 @@ int answerWithoutWindow(const CommandLine& line) {
 bool openNamedScene(frmMain& form, const CommandLine& line) {
   std::string problem;
   SceneRequest request;
-  if (!sceneSourceForPath(line.path, request.source, problem)) {
+  if (!sceneSourceForPath(line.path, request.source, problem, form.modelOptions)) {
     platform::printLine(stderr, "texcoord-viewer: ", problem);
     return false;
   }
+  request.toStart = true;
   request.name = sceneName(line.path, platform::resolvedPath(line.path));
   request.caption = windowCaption(request.name);
   form.sceneSource = request.source;
@@ -49,11 +51,19 @@ bool openNamedScene(frmMain& form, const CommandLine& line) {
     form.requestScene(std::move(request));
     return true;
   }
-  const LogSink toStderr = [](const std::string& message) {
-    platform::printLine(stderr, "texcoord-viewer: ", message);
+  // The log file is chosen at start-up; what the open says waits for it.
+  const LogSink toLog = [&form](const std::string& message) {
+    form.openMessages.push_back(message);
   };
   OpenProgress progress;
-  if (form.sceneSource.open(problem, toStderr, progress)) return true;
+  const uint32_t started = platform::tickCount();
+  if (form.sceneSource.open(problem, toLog, progress)) {
+    if (form.sceneSource.model)
+      form.importMs = static_cast<int64_t>(platform::tickCount() - started);
+    return true;
+  }
+  for (const std::string& message : form.openMessages)
+    platform::printLine(stderr, "texcoord-viewer: ", message);
   platform::printLine(stderr, "texcoord-viewer: ", problem);
   return false;
 }
@@ -68,12 +78,22 @@ int main(int argc, char** argv) {
   if (line.action != CommandAction::kRun) return answerWithoutWindow(line);
 
   auto form = std::make_unique<frmMain>();
+  form->startTick = platform::tickCount();
+  form->startLighting = line.lighting;
+  form->view.lighting = line.lighting.value_or(false);
+  form->view.wireframe = line.wireframe;
+  if (line.up) {
+    form->modelOptions.upFromFile = false;
+    form->modelOptions.up = *line.up;
+  }
   if (!line.path.empty() && !openNamedScene(*form, line)) return kExitFailed;
-  // An output is the window's first frame, drawn with no display and written to the file.
+  // An output is the window's first frame, drawn with no display and written to the file. One
+  // frame has no rate to read out.
   form->outputFile = line.outputFile;
   form->traceFile = line.traceFile;
   form->watching = line.watch;
   form->scenePath = line.path;
+  if (!line.outputFile.empty()) form->view.readoutShown = false;
   const platform::Backend& backend =
       line.outputFile.empty() ? platform::fltkBackend() : platform::offscreenBackend();
   if (!backend.openDisplay()) {
@@ -82,7 +102,13 @@ int main(int argc, char** argv) {
   }
   markStartup("display");
   const std::string caption = windowCaption(line.outputFile.empty() ? "" : form->sourceName);
-  form->openWindow(backend, caption.c_str(), line.clientWidth, line.clientHeight);
+  int width = line.clientWidth, height = line.clientHeight;
+  if (form->sceneSource.model && !line.sizeGiven) {
+    int screenWidth = 0, screenHeight = 0;
+    backend.screenSize(screenWidth, screenHeight);
+    modelClientSize(screenWidth, screenHeight, width, height);
+  }
+  form->openWindow(backend, caption.c_str(), width, height);
   backend.setIdentity(form->window, kWindowClass, viewerIcons());
   markStartup("window");
   std::string failure;

@@ -88,6 +88,9 @@ ImportOptions viewerImportOptions() {
   ImportOptions options;
   options.upFromFile = true;
   options.points = true;
+  // The orbit frames the model as it is; centred, its floats keep their detail.
+  options.fit = false;
+  options.centre = true;
   return options;
 }
 
@@ -98,6 +101,7 @@ SceneSource modelScene(const std::string& path, const std::string& moduleFolder,
   model->moduleFolder = moduleFolder;
   model->options = options;
   SceneSource source;
+  source.model = true;
   source.open = [model](std::string& problem, const LogSink& log, OpenProgress& progress) {
     return importInto(*model, problem, log, progress);
   };

@@ -6,7 +6,7 @@
 #include "import/model_import.h"
 #include "scene/scene_source.h"
 
-// How the viewer imports a model: upright as the file says, points kept.
+// How the viewer imports a model: upright as the file says, centred at its size, points kept.
 ImportOptions viewerImportOptions();
 
 // The model at `path`, read by the importer module in `moduleFolder` each time it is opened.

@@ -3,6 +3,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/clock.h"
+
 namespace {
 
 // How long the program's end waits for a stopped import to have ended its helper.
@@ -12,10 +14,12 @@ constexpr std::chrono::milliseconds kAbandonWait{1000};
 OpenedScene openScene(SceneRequest request, const std::shared_ptr<OpenProgress>& progress) {
   OpenedScene out;
   const LogSink log = [&out](const std::string& line) { out.log.push_back(line); };
+  const uint32_t started = platform::tickCount();
   if (request.source.open(out.problem, log, *progress) && !progress->stop.cancelled()) {
     out.geometry = request.source.loadGeometry(out.problem, log);
     out.ok = out.geometry.vertexCount > 0;
   }
+  out.openMs = static_cast<int64_t>(platform::tickCount() - started);
   out.request = std::move(request);
   return out;
 }

@@ -3,6 +3,7 @@
 // the frame loop takes what they gave and shows it on its own thread.
 #pragma once
 
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <optional>
@@ -28,6 +29,7 @@ struct OpenedScene {
   std::string problem;           // the log line when !ok
   SceneGeometry geometry;        // the arrays and batches when ok
   std::vector<std::string> log;  // what the open logged on its way, in order
+  int64_t openMs = -1;           // how long the open and the geometry took
 };
 
 struct PendingImport {

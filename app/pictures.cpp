@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 
+#include "app/command_line.h"
 #include "app/frmMain.h"
 #include "platform/files.h"
 #include "platform/user_dirs.h"
@@ -68,8 +69,14 @@ std::string saveNewPicture(const Picture& picture, const std::string& folder,
 }
 
 bool savePicture(const Picture& picture, const std::string& path, std::string& failure) {
-  const std::vector<uint8_t> png = pngOrFailure(picture, failure);
-  if (png.empty()) return false;
+  const bool jpeg = pictureFormatFor(path) == PictureFormat::kJpeg;
+  const std::vector<uint8_t> png = jpeg ? encodeJpeg(picture) : pngOrFailure(picture, failure);
+  if (png.empty()) {
+    if (jpeg)
+      failure = "cannot encode a " + std::to_string(picture.width) + "x" +
+                std::to_string(picture.height) + " JPEG";
+    return false;
+  }
   std::string error;
   if (platform::writeOutput(path, png.data(), png.size(), &error)) return true;
   failure = "cannot write " + (path == platform::kStandardOutput ? "standard output" : path) +

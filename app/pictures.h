@@ -19,5 +19,6 @@ std::string screenshotFileName(const platform::CalendarTime& time, int attempt);
 std::string saveNewPicture(const Picture& picture, const std::string& folder,
                            const platform::CalendarTime& time, std::string& failure);
 
-// Writes `picture` as a PNG to `path`, replacing what is there; false with the reason.
+// Writes `picture` to `path` as a JPEG when it ends in .jpg or .jpeg, else as a PNG, replacing
+// what is there; false with the reason.
 bool savePicture(const Picture& picture, const std::string& path, std::string& failure);

@@ -5,6 +5,7 @@
 #include "app/frmMain.h"
 #include "app/messages.h"
 #include "app/scene_path.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "render/textures.h"
 
@@ -37,7 +38,7 @@ void frmMain::takeOpenedScene() {
 }
 
 void frmMain::showOpenedScene(OpenedScene opened) {
-  for (const std::string& line : opened.log) writeLog(line);
+  logOpenMessages(opened.log, opened.request.source.model);
   if (!opened.ok) {
     writeLog(thenClause(opened.problem, kSceneStays));
     return;
@@ -51,6 +52,8 @@ void frmMain::showOpenedScene(OpenedScene opened) {
   normalLinesMade = false;
   loadTextures();
   loadNumberedTextures();
+  importMs = sceneSource.model ? opened.openMs : -1;
+  sceneChanged(opened.request.toStart);
   if (opened.request.toStart) placeCamera();
   if (!opened.request.caption.empty()) backend->setCaption(window, opened.request.caption.c_str());
   if (!opened.request.path.empty()) {
@@ -66,7 +69,7 @@ void frmMain::pathDropped(const std::string& path) {
   }
   SceneRequest request;
   std::string problem;
-  if (!sceneSourceForPath(path, request.source, problem)) {
+  if (!sceneSourceForPath(path, request.source, problem, modelOptions)) {
     writeLog(thenClause("Drop: " + problem, kSceneStays));
     return;
   }

@@ -23,7 +23,9 @@ bool namesAFolder(const std::string& name) {
 std::string noSceneProblem(const std::string& folder) {
   std::string files;
   for (int i = 0; i < kGeometryFileCount; ++i)
-    files += std::string(i == 0 ? "" : i + 1 == kGeometryFileCount ? " and " : ", ") +
+    files += std::string(i == 0                        ? ""
+                         : i + 1 == kGeometryFileCount ? " and "
+                                                       : ", ") +
              kGeometryFileNames[i];
   return folder + ": holds no scene (a scene folder holds " + files + "); a model file (" +
          kModelFormats + ") opens as it is";
@@ -31,7 +33,8 @@ std::string noSceneProblem(const std::string& folder) {
 
 }  // namespace
 
-bool sceneSourceForPath(const std::string& path, SceneSource& source, std::string& problem) {
+bool sceneSourceForPath(const std::string& path, SceneSource& source, std::string& problem,
+                        const ImportOptions& options) {
   std::string why;
   switch (platform::inspectPath(path, why)) {
     case platform::PathKind::kFolder:
@@ -42,7 +45,7 @@ bool sceneSourceForPath(const std::string& path, SceneSource& source, std::strin
       source = folderScene(path);
       return true;
     case platform::PathKind::kFile:
-      source = modelScene(path, platform::programFolder());
+      source = modelScene(path, platform::programFolder(), options);
       return true;
     case platform::PathKind::kUnusable:
       break;

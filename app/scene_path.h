@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/model_scene.h"
 #include "scene/scene_source.h"
 
 // The model formats the viewer opens, as its help and its messages name them.
@@ -12,7 +13,8 @@ inline constexpr const char* kModelFormats =
 // The source for `path`: a folder's scene files, or a model file through the importer module in
 // the program folder. False with the reason in `problem` (naming the path) when there is
 // nothing there to open, a folder that holds none of the geometry files included.
-bool sceneSourceForPath(const std::string& path, SceneSource& source, std::string& problem);
+bool sceneSourceForPath(const std::string& path, SceneSource& source, std::string& problem,
+                        const ImportOptions& options = viewerImportOptions());
 
 // The name a path shows in the caption: its last component. For ".", ".." and "/" the last
 // component of `resolved` (the path made absolute) stands in.

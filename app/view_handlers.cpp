@@ -4,8 +4,9 @@
 #include "render/draw_modes.h"
 
 namespace {
-constexpr int kLeftButton = 1, kRightButton = 2;
-}
+constexpr int kLeftButton = 1, kRightButton = 2, kMiddleButton = 4;
+constexpr int kShiftDown = 1;
+}  // namespace
 
 void frmMain::resize() {
   int width = 0, height = 0;
@@ -14,14 +15,21 @@ void frmMain::resize() {
 }
 
 void frmMain::applyClientSize(int width, int height, bool minimized) {
-  const auto view = clientView(width, height, minimized);
-  if (!view) return;
-  aspect = view->aspect;
-  applyClientView(*view);
+  const auto client = clientView(width, height, minimized);
+  if (!client) return;
+  aspect = client->aspect;
+  viewportHeight = client->viewportHeight;
+  applyClientView(*client);
+  // A model not yet moved stays framed in the new shape of the window.
+  if (modelShown && orbitFramed && view.cameraMode == CameraMode::kOrbit)
+    orbit = frameModel(sphere, aspect);
 }
 
-void frmMain::mouseDown(int button, int, int x, int y) {
-  if (button != kLeftButton) return;
+void frmMain::mouseDown(int button, int shift, int x, int y) {
+  if (button != kLeftButton && button != kMiddleButton) return;
+  // The walk turns with the left button alone; the orbit pans with the middle or shift-left.
+  panning = button == kMiddleButton || (shift & kShiftDown) != 0;
+  if (button == kMiddleButton && view.cameraMode != CameraMode::kOrbit) return;
   dragging = true;
   dragLastX = x;
   dragLastY = y;
@@ -29,14 +37,23 @@ void frmMain::mouseDown(int button, int, int x, int y) {
 
 void frmMain::mouseMove(int x, int y) {
   if (!dragging) return;
-  mouse.dragX += x - dragLastX;
-  mouse.dragY += y - dragLastY;
+  const int dx = x - dragLastX, dy = y - dragLastY;
   dragLastX = x;
   dragLastY = y;
+  if (view.cameraMode != CameraMode::kOrbit) {
+    mouse.dragX += dx;
+    mouse.dragY += dy;
+  } else if (panning) {
+    orbitInput.panX += dx;
+    orbitInput.panY += dy;
+  } else {
+    orbitInput.turnX += dx;
+    orbitInput.turnY += dy;
+  }
 }
 
 void frmMain::mouseUp(int button, int, int x, int y) {
-  if (button == kLeftButton && dragging) {
+  if ((button == kLeftButton || button == kMiddleButton) && dragging) {
     mouseMove(x, y);
     dragging = false;
   }
@@ -44,7 +61,10 @@ void frmMain::mouseUp(int button, int, int x, int y) {
 }
 
 void frmMain::mouseWheel(int notches) {
-  mouse.wheel += notches;
+  if (view.cameraMode == CameraMode::kOrbit)
+    orbitInput.wheel += notches;
+  else
+    mouse.wheel += notches;
 }
 
 // A click shows its change at once, in the check mark and in GL, and every frame after.

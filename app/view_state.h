@@ -6,7 +6,8 @@
 
 // How the camera is steered.
 enum class CameraMode {
-  kWalk,  // first person with inertia, from the keys and the mouse
+  kWalk,   // first person with inertia, from the keys and the mouse
+  kOrbit,  // turned about the scene's centre by the mouse: how a model opens
 };
 
 struct ViewState {
@@ -20,4 +21,5 @@ struct ViewState {
   SceneLook look = SceneLook::Textured;  // B batches; T texture coordinates, then the checker
   bool normalsShown = false;             // N: a line along each vertex's normal
   bool callsShown = false;               // C: the panel of the GL calls of a frame
+  bool statisticsShown = false;  // the panel of what a frame draws, I
 };

@@ -113,37 +113,47 @@ void modelPlanes(Vec3d eye, const BoundingSphere& sphere, double& zNear, double&
   zNear = std::max((toCentre - sphere.radius) * (1.0 - kPlaneMargin), zFar * kNearOfFar);
 }
 
-ViewMatrices orbitView(const OrbitState& orbit, double aspect, const BoundingSphere& sphere) {
+CameraView orbitView(const OrbitState& orbit, double aspect, const BoundingSphere& sphere) {
   const Vec3d eye = orbitEye(orbit);
-  double zNear = 0, zFar = 0;
-  modelPlanes(eye, sphere, zNear, zFar);
+  CameraView v{};
+  v.perspective = {kFieldOfView, aspect, 0.0, 0.0};
+  modelPlanes(eye, sphere, v.perspective.zNear, v.perspective.zFar);
   // Up is the view's own up, so the view stays defined looking straight down.
   const double sp = std::sin(orbit.pitch), cp = std::cos(orbit.pitch);
-  const Vec3d up{-sp * std::sin(orbit.yaw), cp, -sp * std::cos(orbit.yaw)};
-  return {perspectiveMatrix(kFieldOfView, aspect, zNear, zFar),
-          lookAtMatrix(eye, orbit.target, up)};
+  v.lookAt = {{eye.x, eye.y, eye.z},
+              {orbit.target.x, orbit.target.y, orbit.target.z},
+              {-sp * std::sin(orbit.yaw), cp, -sp * std::cos(orbit.yaw)}};
+  return v;
 }
 
-ViewMatrices modelWalkView(const CameraState& c, double aspect, const BoundingSphere& sphere) {
-  const Vec3d eye{c.position.x, c.position.y, c.position.z};
-  double zNear = 0, zFar = 0;
-  modelPlanes(eye, sphere, zNear, zFar);
-  // The walk's view direction (cos yaw, sin pitch, sin yaw), as loadCameraView has it.
-  const Vec3d centre{eye.x + std::cos(double(c.rotation.y)), eye.y + std::sin(double(c.rotation.x)),
-                     eye.z + std::sin(double(c.rotation.y))};
-  return {perspectiveMatrix(kFieldOfView, aspect, zNear, zFar),
-          lookAtMatrix(eye, centre, {0.0, 1.0, 0.0})};
+CameraView modelWalkView(const CameraState& c, double aspect, const BoundingSphere& sphere) {
+  CameraView v = cameraView(c, aspect);
+  const Vec3d eye{v.lookAt.eye[0], v.lookAt.eye[1], v.lookAt.eye[2]};
+  modelPlanes(eye, sphere, v.perspective.zNear, v.perspective.zFar);
+  return v;
+}
+
+ViewMatrices viewMatrices(const CameraView& v) {
+  const LookAt& l = v.lookAt;
+  return {perspectiveMatrix(v.perspective.fovY, v.perspective.aspect, v.perspective.zNear,
+                            v.perspective.zFar),
+          lookAtMatrix({l.eye[0], l.eye[1], l.eye[2]}, {l.centre[0], l.centre[1], l.centre[2]},
+                       {l.up[0], l.up[1], l.up[2]})};
 }
 
 Vec3 lightFromOrbit(const OrbitState& o, double rise) {
-  // Towards the eye is back along the view; the view's up raises it.
+  // Towards the eye is back along the view; the view's up raises it, its left moves it over
+  // the viewer's shoulder so that faces turned different ways differ in brightness.
   const double sp = std::sin(o.pitch), cp = std::cos(o.pitch);
   const double sy = std::sin(o.yaw), cy = std::cos(o.yaw);
   const Vec3d back{cp * sy, sp, cp * cy};
   const Vec3d up{-sp * sy, cp, -sp * cy};
-  const double b = std::cos(rise), u = std::sin(rise);
-  return {static_cast<float>(b * back.x + u * up.x), static_cast<float>(b * back.y + u * up.y),
-          static_cast<float>(b * back.z + u * up.z)};
+  const Vec3d left{-cy, 0.0, sy};
+  const double b = std::cos(rise) * std::cos(kLightAside), u = std::sin(rise);
+  const double l = std::cos(rise) * std::sin(kLightAside);
+  return {static_cast<float>(b * back.x + u * up.x + l * left.x),
+          static_cast<float>(b * back.y + u * up.y + l * left.y),
+          static_cast<float>(b * back.z + u * up.z + l * left.z)};
 }
 
 CameraState walkFromOrbit(const OrbitState& o) {

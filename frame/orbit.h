@@ -63,12 +63,17 @@ Vec3d orbitEye(const OrbitState& orbit);
 void modelPlanes(Vec3d eye, const BoundingSphere& sphere, double& zNear, double& zFar);
 
 // The perspective (kFieldOfView) and view of an orbit, planes from the sphere.
-ViewMatrices orbitView(const OrbitState& orbit, double aspect, const BoundingSphere& sphere);
+CameraView orbitView(const OrbitState& orbit, double aspect, const BoundingSphere& sphere);
 
 // The same for the walk about a model: the walk's view with planes from the sphere.
-ViewMatrices modelWalkView(const CameraState& camera, double aspect, const BoundingSphere& sphere);
+CameraView modelWalkView(const CameraState& camera, double aspect, const BoundingSphere& sphere);
 
-// The unit direction towards a light above and behind the orbit's eye, as lightFromEye.
+// The matrices gluPerspective and gluLookAt build from `view`.
+ViewMatrices viewMatrices(const CameraView& view);
+
+// How far to the left of the eye the orbit's light stands (30 degrees).
+inline constexpr double kLightAside = 0.5235987755982988;
+// The unit direction towards a light above, behind and to the left of the orbit's eye.
 Vec3 lightFromOrbit(const OrbitState& orbit, double rise);
 
 // The walk that stands at the orbit's eye looking the same way (as far as the walk can look

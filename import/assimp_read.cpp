@@ -41,7 +41,9 @@ class WarningStream : public Assimp::LogStream {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     line = dropPlaceholders(platform::printableText(line));
     if (line.rfind(kMissingBlenderField, 0) == 0) {
-      missingFields_.push_back(line.substr(std::strlen(kMissingBlenderField)));
+      const std::string field = line.substr(std::strlen(kMissingBlenderField));
+      if (std::find(missingFields_.begin(), missingFields_.end(), field) == missingFields_.end())
+        missingFields_.push_back(field);
       return;
     }
     if (!line.empty() && std::find(sink_.begin(), sink_.end(), line) == sink_.end())

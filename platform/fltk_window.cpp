@@ -271,6 +271,11 @@ bool openDisplay() {
   return true;
 }
 
+void screenSize(int& width, int& height) {
+  width = Fl::w();
+  height = Fl::h();
+}
+
 Window* createWindow(const char* caption, int clientWidth, int clientHeight,
                      const WindowCallbacks& callbacks) {
   auto* window = new FltkWindow;
@@ -404,6 +409,7 @@ void popupMenu(Window* window, const Menu* menu, int x, int y) {
 const Backend& fltkBackend() {
   static const Backend backend = {
       .openDisplay = openDisplay,
+      .screenSize = screenSize,
       .createWindow = createWindow,
       .destroyWindow = destroyWindow,
       .setCaption = setCaption,

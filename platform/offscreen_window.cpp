@@ -27,6 +27,10 @@ bool openDisplay() {
   return true;
 }
 
+void screenSize(int& width, int& height) {
+  width = height = 0;
+}
+
 Window* createWindow(const char*, int clientWidth, int clientHeight,
                      const WindowCallbacks& callbacks) {
   auto* window = new OffscreenWindow;
@@ -105,6 +109,7 @@ void endRun(int) {}
 const Backend& offscreenBackend() {
   static const Backend backend = {
       .openDisplay = openDisplay,
+      .screenSize = screenSize,
       .createWindow = createWindow,
       .destroyWindow = destroyWindow,
       .setCaption = setCaption,

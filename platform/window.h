@@ -45,6 +45,8 @@ struct IconImage {
 struct Backend {
   // Connects to the window system; false when there is none to be had.
   bool (*openDisplay)();
+  // The screen's size in pixels once the display is open; 0 x 0 where there is no screen.
+  void (*screenSize)(int& width, int& height);
   // Creates the hidden window with the given caption and client size, placed where the window
   // system chooses. Its events go to `callbacks`.
   Window* (*createWindow)(const char* caption, int clientWidth, int clientHeight,

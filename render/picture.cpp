@@ -52,17 +52,26 @@ void clearUndrawnPixels(Picture& picture) {
   }
 }
 
+namespace {
+
+void appendBytes(void* context, void* data, int size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(context);
+  const auto* first = static_cast<const uint8_t*>(data);
+  out->insert(out->end(), first, first + size);
+}
+
+bool wellFormed(const Picture& picture) {
+  const size_t pixels = static_cast<size_t>(picture.width) * picture.height;
+  return picture.width > 0 && picture.height > 0 && picture.rgb.size() == pixels * 3 &&
+         (picture.alpha.empty() || picture.alpha.size() == pixels);
+}
+
+}  // namespace
+
 std::vector<uint8_t> encodePng(const Picture& picture) {
   std::vector<uint8_t> bytes;
+  if (!wellFormed(picture)) return bytes;
   const size_t pixels = static_cast<size_t>(picture.width) * picture.height;
-  if (picture.width <= 0 || picture.height <= 0 || picture.rgb.size() != pixels * 3 ||
-      (!picture.alpha.empty() && picture.alpha.size() != pixels))
-    return bytes;
-  const auto append = [](void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<uint8_t>*>(context);
-    const auto* first = static_cast<const uint8_t*>(data);
-    out->insert(out->end(), first, first + size);
-  };
   // With an alpha channel the pixels are interleaved as RGBA first.
   std::vector<uint8_t> rgba(picture.alpha.empty() ? 0 : pixels * 4);
   for (size_t i = 0; i < picture.alpha.size(); ++i) {
@@ -70,9 +79,19 @@ std::vector<uint8_t> encodePng(const Picture& picture) {
     rgba[i * 4 + 3] = picture.alpha[i];
   }
   const int channels = rgba.empty() ? 3 : 4;
-  if (!stbi_write_png_to_func(append, &bytes, picture.width, picture.height, channels,
+  if (!stbi_write_png_to_func(appendBytes, &bytes, picture.width, picture.height, channels,
                               rgba.empty() ? picture.rgb.data() : rgba.data(),
                               picture.width * channels))
+    bytes.clear();
+  return bytes;
+}
+
+// JPEG has no alpha: the picture's colours as they are.
+std::vector<uint8_t> encodeJpeg(const Picture& picture) {
+  std::vector<uint8_t> bytes;
+  if (!wellFormed(picture)) return bytes;
+  if (!stbi_write_jpg_to_func(appendBytes, &bytes, picture.width, picture.height, 3,
+                              picture.rgb.data(), kJpegQuality))
     bytes.clear();
   return bytes;
 }

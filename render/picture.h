@@ -21,3 +21,7 @@ void clearUndrawnPixels(Picture& picture);
 
 // The picture as the bytes of a PNG file; empty when it cannot be encoded.
 std::vector<uint8_t> encodePng(const Picture& picture);
+
+// The same as a JPEG file, at this quality (1 to 100).
+inline constexpr int kJpegQuality = 92;
+std::vector<uint8_t> encodeJpeg(const Picture& picture);

@@ -64,6 +64,17 @@ void drawBatchColors(const SceneGeometry& scene, const SceneStyle& style, GlCall
 
 }  // namespace
 
+void textureSize(int32_t name, int& width, int& height) {
+  width = height = 0;
+  if (name <= 0) return;
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(name));
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+}
+
 int32_t textureForSlot(const int32_t (&textures)[kTextureSlots], int32_t slot) {
   if (slot < 0 || slot >= kTextureSlots) return 0;
   return textures[slot];

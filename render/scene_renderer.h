@@ -8,6 +8,9 @@
 #include "scene/geometry.h"
 #include "scene/types.h"
 
+// The size of level 0 of GL texture `name`; 0 x 0 for none.
+void textureSize(int32_t name, int& width, int& height);
+
 // GL texture name for a batch's slot: 0 (no texture) for a slot outside the table.
 int32_t textureForSlot(const int32_t (&textures)[kTextureSlots], int32_t slot);
 

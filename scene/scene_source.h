@@ -32,6 +32,7 @@ struct SlotTexture {
 };
 
 struct SceneSource {
+  bool model = false;  // a model file, shown lit and framed, rather than a scene folder
   // Gets the scene ready to load: reads a model, or checks that a folder can be read. False
   // with the log line in `problem` when it cannot; the scene shown so far stays. Warnings (a
   // model's missing image) go to `log`; how far it is goes to `progress`, which may stop it.

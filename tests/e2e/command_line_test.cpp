@@ -706,6 +706,7 @@ TEST(BackgroundImport, TheVillageWalksWhileADroppedModelImportsThenTheModelIsSho
   writeColouredCube(models, "red", "1 0 0");
   const HeldImport held(models);
   ViewerLaunch launch;
+  launch.args = {"--lighting", "off"};  // the model in its own colour, to be found by it
   launch.env = {held.fault()};
   ViewerProcess viewer(display, program.path(), launch);
   ASSERT_TRUE(viewer.waitForWindow(kStartSeconds));
@@ -760,6 +761,7 @@ TEST(BackgroundImport, ASecondDropReplacesTheFirstAndEndsItsImporter) {
   writeColouredCube(models, "green", "0 1 0");
   const HeldImport held(models);
   ViewerLaunch launch;
+  launch.args = {"--lighting", "off"};  // the model in its own colour, to be found by it
   launch.env = {held.fault()};
   ViewerProcess viewer(display, program.path(), launch);
   ASSERT_TRUE(viewer.waitForWindow(kStartSeconds));

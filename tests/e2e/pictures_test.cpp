@@ -149,7 +149,8 @@ std::vector<std::string> screenshotsIn(const std::string& folder) {
 }  // namespace
 
 // Draws the first frame with --output and in a real window, both with `args` besides, and
-// checks the two pictures are the same but for the frame-rate digits.
+// checks the two pictures are the same but for the frame-rate read-out, which only the window
+// has: one frame has no rate.
 void expectOutputEqualsTheWindow(const TempDir& dir, const std::vector<std::string>& args,
                                  int width, int height, const std::string& name) {
   std::vector<std::string> outputArgs = {"--output", dir.file(name + ".png")};
@@ -160,7 +161,7 @@ void expectOutputEqualsTheWindow(const TempDir& dir, const std::vector<std::stri
   const RgbImage picture = loadPng(dir.file(name + ".png"));
   ASSERT_EQ(picture.width, width);
   ASSERT_EQ(picture.height, height);
-  EXPECT_GT(textPixelsInReadout(picture), 20) << "fps 0.0 " << saveImage(picture, name);
+  EXPECT_EQ(textPixelsInReadout(picture), 0) << "a rate in " << saveImage(picture, name);
 
   PrivateDisplay display;
   ASSERT_TRUE(display.ok());
@@ -290,6 +291,37 @@ TEST(Pictures, OutputIntoAPipeIsTheWholePicture) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected) << "the same picture as the file";
+  }
+}
+
+TEST(Pictures, OutputIsAPngOrAJpegByItsNameAndNothingElse) {
+  TempDir dir;
+  makeProgramFolder(dir);
+  struct Case {
+    std::string name;
+    int status;
+    std::vector<uint8_t> magic;  // the file's first bytes; empty: no file
+  };
+  const Case cases[] = {
+      {"a.png", 0, {0x89, 'P', 'N', 'G'}},
+      {"b.jpg", 0, {0xFF, 0xD8, 0xFF}},
+      {"c.JPEG", 0, {0xFF, 0xD8, 0xFF}},
+      {"d.gif", 2, {}},
+      {"e.PNG.txt", 2, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Finished run = runWithoutDisplay(dir, launchWith({"--output", dir.file(c.name)}));
+    EXPECT_EQ(run.status, c.status) << run.stderrText;
+    if (c.magic.empty()) {
+      EXPECT_FALSE(fs::exists(dir.file(c.name)));
+      EXPECT_EQ(run.stderrText.rfind("texcoord-viewer: --output '" + dir.file(c.name) + "'", 0), 0u)
+          << run.stderrText;
+      continue;
+    }
+    const std::vector<uint8_t> bytes = dir.read(c.name);
+    ASSERT_GE(bytes.size(), c.magic.size());
+    EXPECT_TRUE(std::equal(c.magic.begin(), c.magic.end(), bytes.begin()));
   }
 }
 

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "app/frmMain.h"
 #include "app/log.h"
 #include "app/model_scene.h"
 #include "app/scene_path.h"
@@ -73,12 +75,43 @@ TEST(CommandLine, BadUsageSaysWhatWasWrong) {
       {{"--output"}, "--output needs a file name"},
       {{"--output="}, "--output needs a file name"},
       {{"dir", "--output", ""}, "--output needs a file name"},
+      {{"--output", "x.gif"}, "--output 'x.gif': the picture is written as .png or .jpg"},
+      {{"--output", "shot.png.txt"}, "--output 'shot.png.txt': the picture is written as .png or .jpg"},
+      {{"--lighting"}, "--lighting needs on or off"},
+      {{"--lighting", "yes"}, "--lighting needs on or off"},
+      {{"--up", "+W"}, "--up needs an axis: +Y, -Y, +Z, -Z, +X or -X"},
+      {{"--up"}, "--up needs an axis: +Y, -Y, +Z, -Z, +X or -X"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     const CommandLine line = parse(c.args);
     EXPECT_EQ(line.action, CommandAction::kBadUsage);
     EXPECT_EQ(line.error, c.error);
+  }
+}
+
+TEST(CommandLine, LightingWireframeAndUpSetTheStart) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<bool> lighting;
+    bool wireframe;
+    std::optional<UpAxis> up;
+    bool sizeGiven;
+  } cases[] = {
+      {{}, std::nullopt, false, std::nullopt, false},
+      {{"--lighting", "on"}, true, false, std::nullopt, false},
+      {{"--lighting=off", "m.obj"}, false, false, std::nullopt, false},
+      {{"--wireframe", "--up", "+Z"}, std::nullopt, true, UpAxis::kPosZ, false},
+      {{"--up=-x", "--size", "9x9"}, std::nullopt, false, UpAxis::kNegX, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const CommandLine line = parse(c.args);
+    ASSERT_EQ(line.action, CommandAction::kRun) << line.error;
+    EXPECT_EQ(line.lighting, c.lighting);
+    EXPECT_EQ(line.wireframe, c.wireframe);
+    EXPECT_EQ(line.up, c.up);
+    EXPECT_EQ(line.sizeGiven, c.sizeGiven);
   }
 }
 
@@ -92,7 +125,9 @@ TEST(CommandLine, OutputIsTheNextArgumentOrWhatFollowsTheEqualsSign) {
       {{"--output", "a.png"}, "a.png", "", kWidth, kHeight},
       {{"--output=/tmp/b.png", "scene"}, "/tmp/b.png", "scene", kWidth, kHeight},
       {{"scene", "--size", "64x48", "--output", "c.png"}, "c.png", "scene", 64, 48},
-      {{"--output", "-"}, "-", "", kWidth, kHeight},
+      {{"--output", "-.png"}, "-.png", "", kWidth, kHeight},
+      {{"--output", "d.JPG"}, "d.JPG", "", kWidth, kHeight},
+      {{"--output", "dir.png/x"}, "dir.png/x", "", kWidth, kHeight},
       {{"--output", "one.png", "--output", "two.png"}, "two.png", "", kWidth, kHeight},
       {{"--", "--output"}, "", "--output", kWidth, kHeight},
   };
@@ -160,7 +195,8 @@ TEST(CommandLine, ExitStatusAndTexts) {
   EXPECT_TRUE(std::regex_match(versionText(), std::regex("texcoord-viewer \\d+\\.\\d+\\.\\d+\n")));
   const std::string usage = usageText();
   EXPECT_EQ(usage.rfind("usage: texcoord-viewer [OPTIONS] [PATH]\n", 0), 0u);
-  for (const char* option : {"--size WxH", "--output FILE.png", "--help", "--version"})
+  for (const char* option : {"--size WxH", "--output FILE.png", "--lighting on|off", "--wireframe",
+                             "--up AXIS", "--help", "--version"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   // Every key of the help panel, with what it does, on one line.
   for (const HelpLine& line : kHelpLines) {
@@ -286,4 +322,21 @@ TEST(ModelScene, WithoutItsImporterModuleItSaysSoAndNamesTheModel) {
       << problem;
   EXPECT_NE(problem.find("texcoord-import.so"), std::string::npos) << problem;
   EXPECT_TRUE(logged.empty());
+}
+
+TEST(ModelWindow, TwoThirdsOfTheScreenAtMost1280x800) {
+  struct Case {
+    int screenWidth, screenHeight, width, height;
+  } cases[] = {
+      {1280, 1024, 853, 682},  // Xvfb's default screen
+      {1920, 1080, 1280, 720},
+      {3840, 2160, 1280, 800},
+      {0, 0, 312, 213},  // no screen: the size stays
+  };
+  for (const Case& c : cases) {
+    int width = 312, height = 213;
+    modelClientSize(c.screenWidth, c.screenHeight, width, height);
+    EXPECT_EQ(width, c.width) << c.screenWidth;
+    EXPECT_EQ(height, c.height) << c.screenHeight;
+  }
 }

@@ -17,7 +17,8 @@ struct Landing {
   bool inFront;
 };
 
-Landing land(const ViewMatrices& v, Vec3d p) {
+Landing land(const CameraView& view, Vec3d p) {
+  const ViewMatrices v = viewMatrices(view);
   const Matrix4 m = multiply(v.projection, v.view);
   const double w = m.m[3] * p.x + m.m[7] * p.y + m.m[11] * p.z + m.m[15];
   return {transformPoint(m, p), w > 0};
@@ -95,7 +96,7 @@ TEST(Framing, TheSphereFillsThreeQuartersOfTheSmallerSideCentredFromTheFrontAbov
     SCOPED_TRACE(c.name);
     const OrbitState o = frameModel(c.sphere, c.aspect);
     EXPECT_NEAR(outlineShare(o, c.sphere, c.aspect), kFrameShare, 1e-9);
-    const ViewMatrices v = orbitView(o, c.aspect, c.sphere);
+    const CameraView v = orbitView(o, c.aspect, c.sphere);
     const Landing centre = land(v, c.sphere.centre);
     EXPECT_TRUE(centre.inFront);
     EXPECT_NEAR(centre.ndc.x, 0.0, 1e-6);
@@ -124,7 +125,7 @@ TEST(Framing, NothingOfTheSphereIsClippedAtTheStartOrWhileOrbiting) {
     EXPECT_LT(zNear, d - s.radius);
     EXPECT_GT(zFar, d + s.radius);
     // The sphere's nearest and farthest points along the view stay within the depth range.
-    const ViewMatrices v = orbitView(o, 1.5, s);
+    const CameraView v = orbitView(o, 1.5, s);
     const Vec3d toEye{(eye.x - s.centre.x) / d, (eye.y - s.centre.y) / d, (eye.z - s.centre.z) / d};
     for (const double side : {1.0, -1.0}) {
       const Landing p =
@@ -303,8 +304,11 @@ TEST(OrbitLight, TheLightComesFromBehindAndAboveTheEye) {
   EXPECT_NEAR(l.x * l.x + l.y * l.y + l.z * l.z, 1.0, 1e-6);
   const Vec3d eye = orbitEye(o);
   const double towardsEye = (l.x * eye.x + l.y * eye.y + l.z * eye.z) / o.distance;
-  EXPECT_NEAR(towardsEye, std::cos(0.5), 1e-6);
+  EXPECT_NEAR(towardsEye, std::cos(0.5) * std::cos(kLightAside), 1e-6);
   EXPECT_GT(l.y, std::sin(0.3));
+  // To the eye's left: seen from +Z at yaw 0 that is -X.
+  OrbitState front;
+  EXPECT_LT(lightFromOrbit(front, 0.5).x, -0.1f);
 }
 
 TEST(PointSize, FewPointsLargerManySmallerWithinLimits) {
