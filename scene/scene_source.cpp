@@ -10,10 +10,10 @@
 
 SceneSource folderScene(const std::string& folder) {
   SceneSource source;
-  // What the scene's cut-short textures lack, counted afresh at every open.
+  // What the scene's cut-short textures lack, counted afresh at every load. Every load decodes
+  // slot 0 first, on the thread that draws; an open of the next scene may run beside it.
   const auto budget = std::make_shared<CutShortBudget>();
-  source.open = [folder, budget](std::string& problem, const LogSink&, OpenProgress&) {
-    *budget = CutShortBudget{};
+  source.open = [folder](std::string& problem, const LogSink&, OpenProgress&) {
     std::string why;
     if (platform::inspectPath(folder, why) != platform::PathKind::kFolder) {
       problem = "Open(" + folder + "): " + (why.empty() ? "not a folder" : why);
@@ -26,6 +26,7 @@ SceneSource folderScene(const std::string& folder) {
   };
   source.decodeTexture = [folder, budget](int32_t slot, const TgaLimits& limits,
                                           const LogSink& log) {
+    if (slot == 0) *budget = CutShortBudget{};
     SlotTexture texture;
     texture.file = platform::joinPath(folder, textureFileName(slot));
     TgaParse parse = decodeTextureFile(texture.file, log, limits, budget.get());

@@ -75,7 +75,7 @@ TEST(CutShortTextures, TheBlackTheyLackIsHeldTo64MiBAScene) {
                 slot >= c.loaded)
           << line;
     }
-    // Opened again (a reload), the scene has its whole budget once more.
+    // Loaded again (a reload starts at slot 0), the scene has its whole budget once more.
     ASSERT_TRUE(scene.open(problem, log.sink(), progress));
     EXPECT_EQ(scene.decodeTexture(0, {}, log.sink()).found, c.loaded > 0);
   }
