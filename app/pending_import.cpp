@@ -79,15 +79,11 @@ bool scenePending(const PendingImport& pending) {
 }
 
 bool pendingProgress(const PendingImport& pending, std::string& name, int& percent) {
-  if (pending.next) {
-    name = pending.next->name;
-    percent = -1;
-    return true;
-  }
-  if (!pending.running) return false;
-  name = pending.running->name;
+  if (!pending.running || pending.next) return false;
   const float fraction = pending.running->progress->fraction;
-  percent = fraction < 0.0f ? -1 : static_cast<int>(fraction * 100.0f);
+  if (fraction < 0.0f) return false;
+  name = pending.running->name;
+  percent = static_cast<int>(fraction * 100.0f);
   return true;
 }
 

@@ -56,8 +56,9 @@ std::optional<OpenedScene> waitForOpenedScene(PendingImport& pending);
 // True from a request until its scene is taken, or until it is found replaced.
 bool scenePending(const PendingImport& pending);
 
-// What the progress panel shows while a request is pending: its name and percent (below 0 while
-// not known). False when nothing is pending.
+// What the progress panel shows: the name and percent of the opening that runs, once it has
+// said how far it is (a model's import does; a folder's quick read does not). False otherwise,
+// and while a replaced opening is still ending.
 bool pendingProgress(const PendingImport& pending, std::string& name, int& percent);
 
 // Tells the running opening to stop, waits a moment for it to have ended its helper, and

@@ -58,11 +58,10 @@ TEST(PendingImport, OpensBesideTheCallerAndIsTakenOnceWhenDone) {
 
   std::string name;
   int percent = 0;
-  ASSERT_TRUE(pendingProgress(pending, name, percent));
-  EXPECT_EQ(name, "house.glb");
   gate->begun.get_future().wait();
   EXPECT_FALSE(takeOpenedScene(pending)) << "taken while its open still waits";
   ASSERT_TRUE(pendingProgress(pending, name, percent));
+  EXPECT_EQ(name, "house.glb");
   EXPECT_EQ(percent, 37);
 
   gate->open.set_value();
@@ -109,10 +108,11 @@ TEST(PendingImport, ANewerRequestReplacesTheRunningOneWhichEndsFirst) {
   requestScene(pending, requestFor(third, "third.glb", 12));
 
   // One at a time: the newest waits for the running one to end, and the one between is gone.
+  // The panel shows nothing of the replaced one meanwhile.
+  first->begun.get_future().wait();
   std::string name;
   int percent = 0;
-  ASSERT_TRUE(pendingProgress(pending, name, percent));
-  EXPECT_EQ(name, "third.glb");
+  EXPECT_FALSE(pendingProgress(pending, name, percent));
   EXPECT_EQ(third->opens, 0);
   EXPECT_FALSE(takeOpenedScene(pending));
 
