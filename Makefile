@@ -45,8 +45,14 @@ test: test-deps
 	$(call test_home,$(BUILD)) scripts/with-display.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The viewer and the default scene go to PREFIX/lib/texcoord-viewer, with links in PREFIX/bin.
+# The MIME and desktop databases of PREFIX are brought up to date, as a package's triggers do,
+# so file managers know the model types there (not for a staged install into DESTDIR).
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+	@if [ -z "$(DESTDIR)" ]; then \
+	  ! command -v update-mime-database >/dev/null || update-mime-database $(PREFIX)/share/mime; \
+	  ! command -v update-desktop-database >/dev/null || update-desktop-database -q $(PREFIX)/share/applications; \
+	fi
 
 # A Debian package in $(BUILD), checked for its files and its dependencies.
 package: build

@@ -105,7 +105,7 @@ int makeThumbnail(int size, const std::string& file, const std::string& output) 
   // The importer's warnings have no one to read them here.
   const LogSink quiet = [](const std::string&) {};
   OpenProgress progress;
-  if (!sceneSourceForPath(file, form->sceneSource, problem) ||
+  if (!sceneSourceForPath(file, form->sceneSource, problem, form->modelOptions) ||
       !form->sceneSource.open(problem, quiet, progress)) {
     platform::printLine(stderr, kPrefix, problem);
     return kExitFailed;
