@@ -62,8 +62,10 @@ bool openNamedScene(frmMain& form, const CommandLine& line) {
       form.importMs = static_cast<int64_t>(platform::tickCount() - started);
     return true;
   }
+  // The failure itself is said once, not as a warning too.
   for (const std::string& message : form.openMessages)
-    platform::printLine(stderr, "texcoord-viewer: ", message);
+    if (message.find(problem) == std::string::npos)
+      platform::printLine(stderr, "texcoord-viewer: ", message);
   platform::printLine(stderr, "texcoord-viewer: ", problem);
   return false;
 }
