@@ -47,8 +47,9 @@ void boundTheTime(const std::string& file) {
 }
 
 // The view a thumbnail shows: the model lit, no read-out and no help, nothing behind it.
-void thumbnailView(ViewState& view) {
-  view.lighting = true;
+void thumbnailView(frmMain& form) {
+  form.startLighting = true;
+  ViewState& view = form.view;
   view.readoutShown = false;
   view.helpShown = false;
   view.transparentBackground = true;
@@ -100,7 +101,7 @@ int makeThumbnail(int size, const std::string& file, const std::string& output) 
   platform::keepDriverCachesInMemory();
   auto form = std::make_unique<frmMain>();
   form->writesOnlyOutput = true;
-  thumbnailView(form->view);
+  thumbnailView(*form);
   std::string problem;
   // The importer's warnings have no one to read them here.
   const LogSink quiet = [](const std::string&) {};

@@ -123,10 +123,22 @@ TEST(Thumbnail, IsASquareTransparentPictureOfTheModelAndWritesNothingElse) {
     EXPECT_TRUE(middle[0] > 2 * middle[1] && middle[0] > 2 * middle[2])
         << "the middle is not the red cube: " << int(middle[0]) << "," << int(middle[1]) << ","
         << int(middle[2]);
-    int drawn = 0;
-    for (int i = 0; i < size * size; ++i) drawn += image.pixels[i * 4 + 3] == 255;
-    EXPECT_GT(drawn, size * size / 20);
-    EXPECT_LT(drawn, size * size * 19 / 20);
+    // Framed as the window frames a model: centred, filling much of the picture, seen from a
+    // little above, so that the lit top and the front differ.
+    int left = size, right = -1, top = size, bottom = -1;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x)
+        if (image.at(x, y)[3] == 255) {
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(right, left);
+    EXPECT_NEAR((left + right) / 2.0, size / 2.0, size / 10.0);
+    EXPECT_NEAR((top + bottom) / 2.0, size / 2.0, size / 10.0);
+    EXPECT_GT(right - left + 1, size * 35 / 100);
+    EXPECT_LT(right - left + 1, size * 95 / 100);
+    const uint8_t* topFace = image.at(size / 2, top + (bottom - top) / 20 + 1);
+    EXPECT_GT(std::abs(int(topFace[0]) - int(middle[0])), 8) << "the top and the front alike";
   }
   // No log in the program folder, no texture cache or state in the home, nothing by the model.
   EXPECT_EQ(filesUnder(prefix.path()), before);
