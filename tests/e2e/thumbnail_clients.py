@@ -121,10 +121,16 @@ def check_picture(width, height, channels, has_alpha, pixels, rowstride, where):
     r, g, b, a = pixel(width // 2, height // 2)
     if a != 255 or r < 2 * g or r < 2 * b or r < 60:
         problems.append("the middle is %s, not the opaque red cube" % ((r, g, b, a),))
-    drawn = sum(1 for y in range(height) for x in range(width) if pixel(x, y)[3] == 255)
-    share = drawn / float(width * height)
+    drawn = [(x, y) for y in range(height) for x in range(width) if pixel(x, y)[3] == 255]
+    share = len(drawn) / float(width * height)
     if not 0.05 < share < 0.95:
         problems.append("the cube covers %.0f%% of the picture" % (share * 100))
+    elif drawn:
+        # Framed as the window frames it: in the middle.
+        xs, ys = [x for x, _ in drawn], [y for _, y in drawn]
+        centre = ((min(xs) + max(xs)) / 2.0, (min(ys) + max(ys)) / 2.0)
+        if abs(centre[0] - width / 2.0) > width / 10.0 or abs(centre[1] - height / 2.0) > height / 10.0:
+            problems.append("the cube is centred at %s, not in the middle" % (centre,))
     return problems
 
 
