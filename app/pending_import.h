@@ -50,7 +50,8 @@ void requestScene(PendingImport& pending, SceneRequest request);
 // the request that waited for it. Called by the frame loop once a frame.
 std::optional<OpenedScene> takeOpenedScene(PendingImport& pending);
 
-// Blocks until the scene asked for last is opened: what a picture with no window waits for.
+// Blocks until the scene asked for last is opened (nothing when none is pending): for a caller
+// with nothing to draw meanwhile.
 std::optional<OpenedScene> waitForOpenedScene(PendingImport& pending);
 
 // True from a request until its scene is taken, or until it is found replaced.
