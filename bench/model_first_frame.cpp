@@ -5,7 +5,11 @@
 // Starts alternate, each with an Xvfb of its own; a frame is on screen once the sky's clear
 // colour is.
 //
-//   bench_model_first_frame [--runs N] MODEL...
+// With --vs-f3d, the same file drawn to a picture of the same size by the viewer (--output)
+// and by f3d (--output, on an Xvfb of its own), from exec to the written picture, starts
+// alternating; the median of each and their ratio.
+//
+//   bench_model_first_frame [--runs N] [--vs-f3d] MODEL...
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/figures.h"
 #include "app/model_scene.h"
+#include "bench/figures.h"
 #include "tests/e2e/viewer_harness.h"
 
 namespace fs = std::filesystem;
@@ -71,7 +75,8 @@ double importSeconds(const std::string& model) {
     SceneSource source = modelScene(model, fs::path(IMPORT_MODULE).parent_path().string());
     std::string problem;
     OpenProgress progress;
-    const bool ok = source.open(problem, [](const std::string&) {}, progress);
+    const bool ok = source.open(
+        problem, [](const std::string&) {}, progress);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     if (!ok) std::fprintf(stderr, "bench_model_first_frame: %s\n", problem.c_str());
     const double seconds = ok ? took.count() : -1;
@@ -88,8 +93,8 @@ double importSeconds(const std::string& model) {
 
 // The model written as a scene folder by texcoord-scene import.
 bool writeSceneFolder(const std::string& model, const std::string& folder) {
-  const std::string command = std::string(TOOL_BINARY) + " import '" + model + "' '" + folder +
-                              "' --force >/dev/null";
+  const std::string command =
+      std::string(TOOL_BINARY) + " import '" + model + "' '" + folder + "' --force >/dev/null";
   if (std::system(command.c_str()) == 0) return true;
   std::fprintf(stderr, "bench_model_first_frame: cannot import %s\n", model.c_str());
   return false;
@@ -127,22 +132,80 @@ bool measureModel(const std::string& model, int runs) {
   return true;
 }
 
+// Seconds from exec to the end of `args` (run with `display` as DISPLAY, or none when empty,
+// and a home of its own); negative when it fails.
+double runSeconds(const std::vector<std::string>& args, const std::string& display) {
+  TempDir home;
+  const double start = steadySeconds();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (display.empty())
+      unsetenv("DISPLAY");
+    else
+      setenv("DISPLAY", display.c_str(), 1);
+    setenv("HOME", home.path().c_str(), 1);
+    std::freopen("/dev/null", "w", stdout);
+    std::freopen("/dev/null", "w", stderr);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return steadySeconds() - start;
+}
+
+constexpr const char* kPictureSize = "640x480";
+constexpr const char* kF3dResolution = "--resolution=640,480";
+
+bool measureAgainstF3d(const std::string& model, int runs) {
+  std::string name = fs::path(model).filename().string();
+  std::replace(name.begin(), name.end(), '.', '_');
+  PrivateDisplay display;
+  TempDir out;
+  if (!display.ok()) return false;
+  const std::vector<std::string> ours = {VIEWER_BINARY,        "--size", kPictureSize, "--output",
+                                         out.file("ours.png"), model};
+  const std::vector<std::string> theirs = {"f3d", kF3dResolution, "--output=" + out.file("f3d.png"),
+                                           model};
+  // One of each unmeasured, so both programs and the file are in the cache.
+  if (runSeconds(ours, "") < 0 || runSeconds(theirs, display.name()) < 0) {
+    std::fprintf(stderr, "bench_model_first_frame: %s: a picture was not made\n", model.c_str());
+    return false;
+  }
+  std::vector<double> viewer, f3d;
+  for (int r = 0; r < runs; ++r) {
+    viewer.push_back(runSeconds(ours, ""));
+    f3d.push_back(runSeconds(theirs, display.name()));
+    if (viewer.back() < 0 || f3d.back() < 0) return false;
+  }
+  printFigure("model_first_frame_viewer_" + name, median(viewer) * 1e3, "ms");
+  printFigure("model_first_frame_f3d_" + name, median(f3d) * 1e3, "ms");
+  printRatio("model_first_frame_vs_f3d_" + name, median(viewer) / median(f3d));
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int runs = kDefaultRuns;
+  bool againstF3d = false;
   std::vector<std::string> models;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
       runs = std::max(1, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--vs-f3d") == 0)
+      againstF3d = true;
     else
       models.push_back(argv[i]);
   }
   if (models.empty()) {
-    std::fprintf(stderr, "usage: bench_model_first_frame [--runs N] MODEL...\n");
+    std::fprintf(stderr, "usage: bench_model_first_frame [--runs N] [--vs-f3d] MODEL...\n");
     return 2;
   }
   for (const std::string& model : models)
-    if (!measureModel(model, runs)) return 1;
+    if (!(againstF3d ? measureAgainstF3d(model, runs) : measureModel(model, runs))) return 1;
   return 0;
 }

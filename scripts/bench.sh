@@ -50,6 +50,9 @@ if [[ $report == "$build" ]]; then
     # A small model of each kind, opened by the viewer: its figures only, not the import's.
     "$build/bin/bench_import" "$build/models" 20000 >/dev/null
     "$build/bin/bench_model_first_frame" "$build/models/grid-20k.glb" "$build/models/grid-20k.obj"
+    # The same files drawn to a picture by the viewer and by f3d, at the same size.
+    "$build/bin/bench_model_first_frame" --vs-f3d "$build/models/grid-20k.glb" \
+      "$build/models/grid-20k.obj" "$build/models/grid-1M.glb" "$build/models/grid-1M.obj"
   } 2>&1 | tee "$out"
 
   grep -E '^(bench|ratio|info) ' "$out" >"$figures"
@@ -180,6 +183,10 @@ lower-is-better.
 | import_memory_vs_needed at 1M, GLB | $(value import_memory_vs_needed_1M_glb) | <= 2 | $(verdict "$(value import_memory_vs_needed_1M_glb)" 2) |
 | model_first_frame_vs_import_plus_default, 20k GLB | $(value model_first_frame_vs_import_plus_default_grid-20k_glb) | <= 1 | $(verdict "$(value model_first_frame_vs_import_plus_default_grid-20k_glb)" 1) |
 | model_first_frame_vs_import_plus_default, 20k OBJ | $(value model_first_frame_vs_import_plus_default_grid-20k_obj) | <= 1 | $(verdict "$(value model_first_frame_vs_import_plus_default_grid-20k_obj)" 1) |
+| model_first_frame_vs_f3d, 20k GLB | $(value model_first_frame_vs_f3d_grid-20k_glb) | <= 0.5 | $(verdict "$(value model_first_frame_vs_f3d_grid-20k_glb)" 0.5) |
+| model_first_frame_vs_f3d, 20k OBJ | $(value model_first_frame_vs_f3d_grid-20k_obj) | <= 0.5 | $(verdict "$(value model_first_frame_vs_f3d_grid-20k_obj)" 0.5) |
+| model_first_frame_vs_f3d, 1M GLB | $(value model_first_frame_vs_f3d_grid-1M_glb) | <= 0.5 | $(verdict "$(value model_first_frame_vs_f3d_grid-1M_glb)" 0.5) |
+| model_first_frame_vs_f3d, 1M OBJ | $(value model_first_frame_vs_f3d_grid-1M_obj) | <= 0.5 | $(verdict "$(value model_first_frame_vs_f3d_grid-1M_obj)" 0.5) |
 
 ## Scaling
 
@@ -385,6 +392,10 @@ read and the parse add the few per cent of the ratio.
   memory back, is reaped by a thread of its own when it ends.
 - **import_memory_vs_needed**: in a fresh process, the peak resident memory one import adds
   against assimp's scene (its vertices, attributes and faces) plus the scene's arrays.
+- **model_first_frame_vs_f3d**: \`bench_model_first_frame --vs-f3d\` draws the same file (a grid of
+  20k or 1M triangles, GLB and OBJ) into a 640x480 picture with the viewer's \`--output\` and with
+  Debian's f3d \`--output\` (on an Xvfb of its own, which f3d needs), exec to exit, starts
+  alternating; the median of the viewer's over the median of f3d's.
 - **model_first_frame_vs_import_plus_default**: \`bench_model_first_frame\` starts the viewer
   on a model file of about 20k triangles (exec to the first frame on screen) against the sum of
   the import alone, in a fresh process through the viewer's own code (loading the importer
