@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/frmMain.h"
+#include "app/statistics.h"
 #include "frame/frame_keys.h"
 #include "platform/bitmap_font.h"
 #include "platform/clock.h"
@@ -69,49 +70,16 @@ void frmMain::drawHelp() {
   if (view.helpShown && fpsFontReady) ::drawHelp();
 }
 
-namespace {
-
-// The batches listed one by one; the rest are counted.
-constexpr int kListedBatches = 12;
-
-std::string millis(int64_t ms) {
-  return ms < 0 ? "-" : std::to_string(ms) + " ms";
-}
-
-}  // namespace
-
 void frmMain::drawStatistics() {
   // The calls' panel has the same corner; it wins.
   if (!view.statisticsShown || view.callsShown || !fpsFontReady) return;
-  const int32_t points = scene.pointCount;
-  std::vector<int32_t> slots;
-  for (int32_t k = 1; k <= scene.batchCount; ++k) slots.push_back(scene.batches[k].texture);
-  std::sort(slots.begin(), slots.end());
-  const auto materials = std::unique(slots.begin(), slots.end()) - slots.begin();
-  std::vector<std::pair<std::string, std::string>> rows = {
-      {"vertices", std::to_string(scene.vertexCount)},
-      {"triangles", std::to_string((scene.vertexCount - points) / 3)},
-      {"points", std::to_string(points)},
-      {"materials", std::to_string(materials)},
-      {"draw batches", std::to_string(scene.batchCount) + " glDrawArrays a frame"},
+  const auto sizeOf = [this](int32_t slot) {
+    TextureSize size;
+    textureSize(textureForSlot(textures, slot), size.width, size.height);
+    return size;
   };
-  for (int32_t k = 1; k <= scene.batchCount && k <= kListedBatches; ++k) {
-    const DrawBatch& b = scene.batches[k];
-    int width = 0, height = 0;
-    textureSize(textureForSlot(textures, b.texture), width, height);
-    const bool dots = isPointBatch(scene, k);
-    rows.push_back({"  batch " + std::to_string(k),
-                    std::to_string(dots ? b.count : b.count / 3) +
-                        (dots ? " points" : " triangles") + ", slot " + std::to_string(b.texture) +
-                        ", " + std::to_string(width) + "x" + std::to_string(height)});
-  }
-  if (scene.batchCount > kListedBatches)
-    rows.push_back({"  ...", std::to_string(scene.batchCount - kListedBatches) + " more"});
-  rows.push_back({"import", millis(importMs)});
-  rows.push_back({"first frame", millis(firstFrameMs)});
-  std::vector<PanelRow> panel;
-  for (auto& [key, value] : rows) panel.push_back({std::move(key), std::move(value)});
-  drawPanel(panel, PanelCorner::kTopRight);
+  drawPanel(statisticsRows(scene, sizeOf, view.look == SceneLook::Batches, importMs, firstFrameMs),
+            PanelCorner::kTopRight);
 }
 
 void frmMain::drawFps(double& value) {

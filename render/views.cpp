@@ -13,13 +13,24 @@ constexpr Color4 kPalette[kBatchPaletteSize] = {
     {0.95f, 0.55f, 0.10f, 1}, {0.55f, 0.30f, 0.10f, 1}, {0.55f, 0.90f, 0.30f, 1},
     {0.50f, 0.20f, 0.70f, 1}, {0.95f, 0.60f, 0.70f, 1}, {0.50f, 0.50f, 0.50f, 1}};
 
+constexpr const char* kPaletteNames[kBatchPaletteSize] = {
+    "red", "green", "blue", "yellow", "magenta", "cyan",
+    "orange", "brown", "lime", "purple", "pink", "grey"};
+
+int32_t paletteIndex(int32_t k) {
+  return ((k - 1) % kBatchPaletteSize + kBatchPaletteSize) % kBatchPaletteSize;
+}
+
 constexpr Color4 kNormalColor = {1.0f, 1.0f, 0.0f, 1.0f};
 
 }  // namespace
 
 Color4 batchColor(int32_t k) {
-  const int32_t i = ((k - 1) % kBatchPaletteSize + kBatchPaletteSize) % kBatchPaletteSize;
-  return kPalette[i];
+  return kPalette[paletteIndex(k)];
+}
+
+std::string batchColorName(int32_t k) {
+  return kPaletteNames[paletteIndex(k)];
 }
 
 std::vector<uint8_t> probeTexels() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "render/gl_calls.h"
@@ -19,6 +20,8 @@ enum class SceneLook : int32_t {
 
 // The colour of batch `k` (1 for the first): the same batch the same colour every frame.
 Color4 batchColor(int32_t k);
+// What a person calls that colour ("red").
+std::string batchColorName(int32_t k);
 // How many colours the palette has before they repeat.
 inline constexpr int32_t kBatchPaletteSize = 12;
 

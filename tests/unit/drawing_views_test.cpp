@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/scene_watch.h"
+#include "app/statistics.h"
 #include "render/gl_calls.h"
 #include "render/views.h"
 
@@ -107,7 +108,12 @@ TEST(BatchColors, EachBatchKeepsItsColourAndNeighboursDiffer) {
     const Color4 a = batchColor(k), b = batchColor(k + 1), again = batchColor(k + kBatchPaletteSize);
     EXPECT_FALSE(a.r == b.r && a.g == b.g && a.b == b.b) << k;
     EXPECT_TRUE(a.r == again.r && a.g == again.g && a.b == again.b) << k;
+    EXPECT_NE(batchColorName(k), batchColorName(k + 1)) << k;
+    EXPECT_EQ(batchColorName(k), batchColorName(k + kBatchPaletteSize)) << k;
   }
+  EXPECT_EQ(batchColorName(1), "red");  // the first batch's colour, as the panel names it
+  const Color4 first = batchColor(1);
+  EXPECT_TRUE(first.r > 0.8f && first.g < 0.2f && first.b < 0.2f);
 }
 
 TEST(ViewTexels, TheProbeIsUAndVAndTheCheckerAlternates) {
@@ -155,4 +161,47 @@ TEST(SceneWatch, ChangesCloseTogetherAreOneReloadAfterTheQuietTime) {
   timer = noteChange(WatchTimer{}, 0xFFFFFFF0u);
   EXPECT_FALSE(reloadDue(timer, 0x10));
   EXPECT_TRUE(reloadDue(timer, kWatchQuietMs));
+}
+
+TEST(StatisticsRows, EachBatchAsGlDrawArraysTakesItWithItsTextureAndColour) {
+  // Six triangle vertices of slot 2, three of slot 7, then two points of slot 9.
+  SceneGeometry scene = allocateScene(11);
+  for (int32_t i = 0; i < 11; ++i) scene.textureIds[i] = i < 6 ? 2 : i < 9 ? 7 : 9;
+  scene.pointCount = 2;
+  buildBatches(scene);
+  ASSERT_EQ(scene.batchCount, 3);
+  const auto sizes = [](int32_t slot) { return slot == 2 ? TextureSize{256, 128} : TextureSize{}; };
+
+  const std::vector<PanelRow> rows = statisticsRows(scene, sizes, true, 42, -1);
+  std::vector<std::string> text;
+  for (const PanelRow& row : rows) text.push_back(row.left + ": " + row.right);
+  const std::vector<std::string> expected = {
+      "vertices: 11",
+      "triangles: 3",
+      "points: 2",
+      "materials: 3",
+      "draw batches: 3 glDrawArrays a frame",
+      "  batch 1: triangles, first 0, count 6, slot 2 (256x128), " + batchColorName(1),
+      "  batch 2: triangles, first 6, count 3, slot 7 (0x0), " + batchColorName(2),
+      "  batch 3: points, first 9, count 2, slot 9 (0x0), " + batchColorName(3),
+      "import: 42 ms",
+      "first frame: -",
+  };
+  EXPECT_EQ(text, expected);
+  // Without the batch view the colours mean nothing and are left out.
+  EXPECT_EQ(statisticsRows(scene, sizes, false, 42, -1)[5].right,
+            "triangles, first 0, count 6, slot 2 (256x128)");
+}
+
+TEST(StatisticsRows, ManyBatchesAreListedUpToTheLimitAndCounted) {
+  const int32_t batches = kListedBatches + 5;
+  SceneGeometry scene = allocateScene(3 * batches);
+  for (int32_t i = 0; i < 3 * batches; ++i) scene.textureIds[i] = i / 3;
+  buildBatches(scene);
+  ASSERT_EQ(scene.batchCount, batches);
+  const std::vector<PanelRow> rows =
+      statisticsRows(scene, [](int32_t) { return TextureSize{}; }, false, -1, -1);
+  ASSERT_EQ(rows.size(), 5u + kListedBatches + 1u + 2u);
+  EXPECT_EQ(rows[5 + kListedBatches].left, "  ...");
+  EXPECT_EQ(rows[5 + kListedBatches].right, "5 more");
 }
