@@ -154,6 +154,11 @@ pixbuf = factory.generate_thumbnail(uri, 'model/gltf+json', None)
 pixbuf.savev(out, 'png', [], [])
 """
     picture = os.path.join(output, "gnome-thumbnail.png")
+    # The factory runs the thumbnailer under a seccomp filter that refuses ptrace, which
+    # LeakSanitizer needs to stop the threads at exit: in a sanitized build it would end every
+    # run with status 1. The viewer's leaks are checked outside the sandbox (tumbler, the
+    # thumbnail tests); here the address checks stay on.
+    env = dict(env, ASAN_OPTIONS="detect_leaks=0")
     run = subprocess.run(["/usr/bin/python3", "-c", script, uri, picture], env=env,
                          capture_output=True, text=True, timeout=120)
     if run.returncode != 0:
