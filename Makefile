@@ -89,7 +89,7 @@ memcheck:
 
 # libFuzzer targets built with clang (ASan and UBSan on), each run FUZZ_SECONDS seconds.
 FUZZ_BUILD   := build-fuzz
-FUZZ_TARGETS := geometry tga model result
+FUZZ_TARGETS := geometry tga model result cache text
 FUZZ_FLAGS   := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 
 fuzz:

@@ -55,7 +55,9 @@ std::vector<std::string> pathsFromUriList(const std::string& text) {
   for (std::string line; std::getline(lines, line);) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\0')) line.pop_back();
     std::string path = localPath(line);
-    if (!path.empty()) paths.push_back(std::move(path));
+    // A NUL (or a %00) would end the path early for every system call: the file opened would be
+    // another.
+    if (!path.empty() && path.find('\0') == std::string::npos) paths.push_back(std::move(path));
   }
   return paths;
 }

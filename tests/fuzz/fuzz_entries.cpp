@@ -245,14 +245,17 @@ std::string fuzzModel(const uint8_t* data, size_t size) {
   return geometry.empty() ? checkSlotImages(r) : geometry;
 }
 
-std::string replayContainedModel(const uint8_t* data, size_t size) {
+std::string replayContainedModel(const uint8_t* data, size_t size, bool mayImport) {
   if (size == 0) return "an empty input";
   const std::string name = modelInputName(data[0]);
   const ImportResult r = importModelFromMemory(data + 1, size - 1, name, {});
-  return r.ok ? "imported, though assimp fails on it" : checkFailedImport(r, name);
+  if (!r.ok) return checkFailedImport(r, name);
+  if (!mayImport) return "imported, though assimp fails on it";
+  const std::string geometry = checkImportedGeometry(r.geometry);
+  return geometry.empty() ? checkSlotImages(r) : geometry;
 }
 
 std::vector<FuzzTarget> fuzzTargets() {
-  return {
-      {"geometry", fuzzGeometry}, {"tga", fuzzTga}, {"model", fuzzModel}, {"result", fuzzResult}};
+  return {{"geometry", fuzzGeometry}, {"tga", fuzzTga},     {"model", fuzzModel},
+          {"result", fuzzResult},     {"cache", fuzzCache}, {"text", fuzzText}};
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "import/model_import.h"
+#include "import/result_transfer.h"
 
 // Geometry input: a header of five little-endian uint16 file lengths (Vertices, Normals,
 // Colors, TexCoords, TextureId), then the five files' bytes one after another. A length of
@@ -46,22 +47,59 @@ std::string modelInputName(uint8_t first);
 
 // A model input on which assimp fails in the importing process (crashes, hangs, allocates
 // without end), through the public import, which runs it in a child process of its own: what
-// must come back is a failure that names the input and holds no scene. Returns the first
-// broken rule, or an empty string when all hold.
-std::string replayContainedModel(const uint8_t* data, size_t size);
+// must come back is a failure that names the input and holds no scene; or, when `mayImport`
+// (a fault only AddressSanitizer sees, such as a read a little past a buffer), a scene that
+// keeps every rule of the model target. Returns the first broken rule, or an empty string when
+// all hold.
+std::string replayContainedModel(const uint8_t* data, size_t size, bool mayImport);
 
-// Result input: the bytes of the shared file an importing child leaves, laid out in pages of
-// kResultFuzzPage bytes so that a whole result fits in a few hundred. Reads it as the parent
-// does and checks what every result must hold.
+// The name a kept input of such a fault begins with, so that its replay allows an import.
+inline constexpr const char* kSeenOnlyByAsan = "asan-";
+
+// Result input: a header of kResultInputHeader bytes (the bytes M of the helper's messages as
+// a little-endian uint16; the bytes of each chunk they arrive in, 0 for all at once; the pages
+// of the file's end that are not stored, as in a sparse file), then the M bytes of messages,
+// then the bytes of the shared file, laid out in pages of kResultFuzzPage bytes so that a whole
+// result fits in a few hundred. The parent takes the messages off the pipe, and once they
+// report the file whole reads it; every result read keeps what a result must hold.
+inline constexpr size_t kResultInputHeader = 4;
 inline constexpr size_t kResultFuzzPage = 64;
 std::string fuzzResult(const uint8_t* data, size_t size);
 
-// The result input for `result`: its whole shared file.
-std::vector<uint8_t> packResultInput(const ImportResult& result);
+// A result input read as the parent reads it: whether the messages reported, so that the file
+// was taken; the result, whose arrays lie in `file`; and the rule it broke on the way (reading
+// arrays past the file, progress outside 0 to 1), if any.
+struct ResultInputRead {
+  bool taken = false;
+  std::vector<uint8_t> file;
+  ImportResult result;
+  std::string broken;
+};
+ResultInputRead readResultInput(const uint8_t* data, size_t size);
+
+// The result input for `result`: `progress` messages, the report and the whole shared file.
+std::vector<uint8_t> packResultInput(const ImportResult& result,
+                                     const std::vector<ImportMessage>& progress = {});
 
 // An image of the given sides in `slot`, its pixels a pattern, for materials "brick" and "tile"
 // from "brick.png": for seeds and tests of results.
 SlotImage patternedSlotImage(int32_t slot, int32_t width, int32_t height, int32_t bytesPerPixel);
+
+// Cache input: a file of the texture cache, read for one fixed image and driver (whose key is
+// cacheFuzzKey()). A file it accepts holds a chain the cache would write, and nothing else.
+uint64_t cacheFuzzKey();
+
+// A whole chain from `width` x `height` down to 1 x 1 in `format`, its bytes a running count:
+// for seeds and tests of the cache.
+struct CompressedTexture;
+CompressedTexture countingChain(uint32_t format, int32_t width, int32_t height);
+std::string fuzzCache(const uint8_t* data, size_t size);
+
+// Text input: the first byte picks the parser (modulo kTextParsers): 0 the command line, its
+// arguments parted by NULs; 1 a dropped text/uri-list; 2 a user-dirs.dirs file. The rest is the
+// text. Every path that comes out is absolute and holds no NUL.
+inline constexpr int kTextParsers = 3;
+std::string fuzzText(const uint8_t* data, size_t size);
 
 // The fuzz targets, by the name of their corpus folder under tests/corpus/.
 struct FuzzTarget {

@@ -1,4 +1,6 @@
-// The result target's entry: the shared file's bytes as the parent reads them.
+// The result target's entry: the helper's messages and the shared file's bytes as the parent
+// reads them.
+#include <algorithm>
 #include <cstring>
 
 #include "import/result_transfer.h"
@@ -36,35 +38,68 @@ std::string checkReadResult(const ImportResult& r) {
   return {};
 }
 
-}  // namespace
-
-std::string fuzzResult(const uint8_t* data, size_t size) {
-  // A buffer of its own, exactly as long as the input, so the sanitizer sees any read past it
-  // and the arrays may be adopted in place.
-  std::vector<uint8_t> file(data, data + size);
-  std::string outside;
-  // A helper that reported its file whole, every byte of it stored.
-  const ImportMessage report = reportMessage();
-  ResultWitness witness;
-  witness.storedBytes = file.size();
-  witness.messages = report.data();
-  witness.messageBytes = report.size();
-  const ImportResult r = readResultBytes(file.data(), file.size(), kResultFuzzPage, witness,
-                                         kResultName, [&](int32_t n, const SharedSceneLayout& at) {
-                                           if (at.end > file.size()) {
-                                             outside = "arrays asked for past the file's end";
-                                             return SceneGeometry{};
-                                           }
-                                           void* p[kSceneArrays];
-                                           for (int a = 0; a < kSceneArrays; ++a)
-                                             p[a] = file.data() + at.offset[a];
-                                           return adoptSceneArrays(p, n, keepBuffer);
-                                         });
-  return outside.empty() ? checkReadResult(r) : outside;
+uint16_t readU16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
-std::vector<uint8_t> packResultInput(const ImportResult& result) {
-  return encodeSharedResult(result, kResultFuzzPage);
+}  // namespace
+
+ResultInputRead readResultInput(const uint8_t* data, size_t size) {
+  ResultInputRead read;
+  if (size < kResultInputHeader) return read;
+  const size_t said = std::min<size_t>(readU16(data), size - kResultInputHeader);
+  const size_t chunk = data[2] ? data[2] : said;
+  const uint8_t* messages = data + kResultInputHeader;
+  // The messages as the parent takes them off the pipe, a chunk at a time, up to the report.
+  ImportMessages heard;
+  platform::ChildHeard h = platform::ChildHeard::kGoOn;
+  for (size_t at = 0; at < said && h == platform::ChildHeard::kGoOn; at += chunk)
+    h = heard.take(messages + at, std::min(chunk, said - at));
+  if (!(heard.progress() >= 0.0f && heard.progress() <= 1.0f))
+    read.broken = "progress outside 0 to 1";
+  // A helper that never reported, or garbled its messages, is ended and its file never read.
+  if (h != platform::ChildHeard::kReported) return read;
+
+  read.taken = true;
+  // A buffer of its own, exactly as long as the file, so the sanitizer sees any read past it.
+  read.file.assign(messages + said, data + size);
+  std::vector<uint8_t>* file = &read.file;
+  ResultWitness witness;
+  witness.storedBytes = file->size() - std::min(file->size(), size_t{data[3]} * kResultFuzzPage);
+  witness.messages = heard.bytes().data();
+  witness.messageBytes = heard.bytes().size();
+  read.result = readResultBytes(file->data(), file->size(), kResultFuzzPage, witness, kResultName,
+                                [&](int32_t n, const SharedSceneLayout& at) {
+                                  if (at.end > file->size()) {
+                                    read.broken = "arrays asked for past the file's end";
+                                    return SceneGeometry{};
+                                  }
+                                  void* p[kSceneArrays];
+                                  for (int a = 0; a < kSceneArrays; ++a)
+                                    p[a] = file->data() + at.offset[a];
+                                  return adoptSceneArrays(p, n, keepBuffer);
+                                });
+  return read;
+}
+
+std::string fuzzResult(const uint8_t* data, size_t size) {
+  const ResultInputRead read = readResultInput(data, size);
+  if (!read.broken.empty()) return read.broken;
+  return read.taken ? checkReadResult(read.result) : std::string();
+}
+
+std::vector<uint8_t> packResultInput(const ImportResult& result,
+                                     const std::vector<ImportMessage>& progress) {
+  std::vector<uint8_t> out(kResultInputHeader, 0);
+  std::vector<ImportMessage> messages = progress;
+  messages.push_back(reportMessage());
+  for (const ImportMessage& m : messages) out.insert(out.end(), m.begin(), m.end());
+  const size_t said = out.size() - kResultInputHeader;
+  out[0] = static_cast<uint8_t>(said & 0xff);
+  out[1] = static_cast<uint8_t>(said >> 8);
+  const std::vector<uint8_t> file = encodeSharedResult(result, kResultFuzzPage);
+  out.insert(out.end(), file.begin(), file.end());
+  return out;
 }
 
 SlotImage patternedSlotImage(int32_t slot, int32_t width, int32_t height, int32_t bytesPerPixel) {

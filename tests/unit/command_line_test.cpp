@@ -300,6 +300,9 @@ TEST(UriList, DroppedFilesBecomeLocalPaths) {
       {"file://", {}},
       {"", {}},
       {std::string("file:///tmp/a\0", 14), {"/tmp/a"}},
+      // A NUL inside would make every system call open a shorter path.
+      {"file:///tmp/a.obj%00.png\nfile:///tmp/b\n", {"/tmp/b"}},
+      {std::string("/tmp/a.obj\0.png\n/tmp/b", 22), {"/tmp/b"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -54,5 +54,8 @@ TEST(CorpusReplay, EveryAssimpFaultIsACleanErrorOfTheImport) {
   const auto inputs = inputsIn(folder);
   EXPECT_FALSE(inputs.empty()) << "no inputs in " << folder;
   for (const auto& [path, bytes] : inputs)
-    EXPECT_EQ(replayContainedModel(bytes.data(), bytes.size()), "") << path;
+    EXPECT_EQ(replayContainedModel(bytes.data(), bytes.size(),
+                                   path.filename().string().rfind(kSeenOnlyByAsan, 0) == 0),
+              "")
+        << path;
 }

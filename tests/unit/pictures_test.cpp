@@ -125,6 +125,8 @@ TEST(UserDirs, PicturesEntryReadAsTheShellWouldWithoutRunningIt) {
       {"spaces around =", "XDG_PICTURES_DIR = \"/x\"\n", std::nullopt},
       {"no newline at the end", "XDG_PICTURES_DIR=\"/x\"", "/x"},
       {"empty file", "", std::nullopt},
+      {"a NUL in the value",
+       std::string("XDG_PICTURES_DIR=\"/x\"\nXDG_PICTURES_DIR=\"/y\0z\"\n", 46), "/x"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(platform::userDirFromConfig(c.config, "XDG_PICTURES_DIR", home), c.expected)

@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "tests/fuzz/fuzz_entries.h"
 #include "tests/support/model_files.h"
@@ -147,6 +150,27 @@ TEST(ResultTransfer, AWholeSharedFileReadsBackAsItWent) {
     ASSERT_TRUE(back.ok) << page << ": " << back.error;
     EXPECT_EQ(resultDifference(sent, back), "") << page;
   }
+}
+
+// The fuzz target's seeds start it from whole results: a change of the layout must come with
+// new seeds (build-fuzz/bin/make_fuzz_seeds tests/corpus), or the target would only ever see
+// files it refuses at the header.
+TEST(ResultTransfer, TheFuzzSeedsAreResultsTheParentTakes) {
+  const std::filesystem::path folder = std::filesystem::path(CORPUS_DIR) / "result";
+  int seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().rfind("seed-", 0) != 0) continue;
+    ++seeds;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::vector<uint8_t> input((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    const ResultInputRead read = readResultInput(input.data(), input.size());
+    EXPECT_EQ(read.broken, "") << entry.path();
+    EXPECT_TRUE(read.taken) << entry.path() << ": the messages never report";
+    EXPECT_EQ(read.result.error.find("malformed"), std::string::npos)
+        << entry.path() << ": " << read.result.error;
+  }
+  EXPECT_GE(seeds, 1) << "no seeds in " << folder;
 }
 
 TEST(ResultTransfer, GarbageInTheSharedFileIsAMalformedResult) {

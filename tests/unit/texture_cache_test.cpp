@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/fuzz_entries.h"
+
 namespace {
 
 constexpr uint32_t kDxt1 = 0x83F0, kDxt5 = 0x83F3;
@@ -14,20 +16,6 @@ constexpr uint64_t kKey = 0x1234567890abcdefull;
 // Level 0's sides as the tests' chains have them.
 LevelSides sidesOf(const CompressedTexture& t) {
   return t.levels.empty() ? LevelSides{} : LevelSides{t.levels[0].width, t.levels[0].height};
-}
-
-// A whole chain from `width` x `height` down to 1 x 1, each level's bytes a running count.
-CompressedTexture chain(uint32_t format, int32_t width, int32_t height) {
-  CompressedTexture t;
-  t.internalFormat = format;
-  uint8_t next = 0;
-  for (int32_t w = width, h = height;; w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1) {
-    CompressedLevel level{w, h, std::vector<uint8_t>(compressedLevelBytes(format, w, h))};
-    for (uint8_t& b : level.bytes) b = next++;
-    t.levels.push_back(level);
-    if (w == 1 && h == 1) break;
-  }
-  return t;
 }
 
 TextureImage image(int32_t width, int32_t height, uint8_t fill) {
@@ -60,7 +48,8 @@ TEST(TextureCache, LevelBytesFollowTheBlocksOfEachFormat) {
 
 TEST(TextureCache, AChainComesBackAsItWasKept) {
   for (const CompressedTexture& kept :
-       {chain(kDxt1, 256, 256), chain(kDxt5, 64, 16), chain(kDxt1, 1, 1), chain(kDxt5, 1, 8)}) {
+       {countingChain(kDxt1, 256, 256), countingChain(kDxt5, 64, 16), countingChain(kDxt1, 1, 1),
+        countingChain(kDxt5, 1, 8)}) {
     const std::vector<uint8_t> file = encodeCompressedTexture(kKey, kept);
     CompressedTexture back;
     ASSERT_TRUE(decodeCompressedTexture(file.data(), file.size(), kKey, sidesOf(kept), back));
@@ -76,7 +65,7 @@ TEST(TextureCache, AChainComesBackAsItWasKept) {
 }
 
 TEST(TextureCache, OnlyAWholeConsistentChainUnderItsOwnKeyIsTaken) {
-  const CompressedTexture good = chain(kDxt1, 16, 8);
+  const CompressedTexture good = countingChain(kDxt1, 16, 8);
   const std::vector<uint8_t> file = encodeCompressedTexture(kKey, good);
   CompressedTexture back;
   const LevelSides sides = sidesOf(good);
@@ -126,13 +115,13 @@ TEST(TextureCache, OnlyAWholeConsistentChainUnderItsOwnKeyIsTaken) {
 TEST(TextureCache, LevelZeroMustHaveTheImagesSidesAndEveryByteItsChecksum) {
   const LevelSides image{256, 256};
   CompressedTexture back;
-  for (const CompressedTexture& other :
-       {chain(kDxt1, 1, 1), chain(kDxt1, 128, 128), chain(kDxt1, 256, 128)}) {
+  for (const CompressedTexture& other : {countingChain(kDxt1, 1, 1), countingChain(kDxt1, 128, 128),
+                                         countingChain(kDxt1, 256, 128)}) {
     const std::vector<uint8_t> file = encodeCompressedTexture(kKey, other);
     EXPECT_FALSE(decodeCompressedTexture(file.data(), file.size(), kKey, image, back))
         << other.levels[0].width << " x " << other.levels[0].height;
   }
-  const std::vector<uint8_t> good = encodeCompressedTexture(kKey, chain(kDxt1, 256, 256));
+  const std::vector<uint8_t> good = encodeCompressedTexture(kKey, countingChain(kDxt1, 256, 256));
   ASSERT_TRUE(decodeCompressedTexture(good.data(), good.size(), kKey, image, back));
   const size_t firstLevelBytes = 8 + 8 + 4 + 4 + 8 + 12;
   std::vector<uint8_t> zeroed = good;
@@ -163,7 +152,7 @@ TEST(TextureCache, TheBaseLevelIsTheSidesGluMakesAndBoundsTheFile) {
     EXPECT_EQ(base.width, c.baseW) << c.w << " x " << c.h;
     EXPECT_EQ(base.height, c.baseH) << c.w << " x " << c.h;
     const size_t most = keptFileBytesAtMost(base);
-    EXPECT_GE(most, encodeCompressedTexture(kKey, chain(kDxt5, c.baseW, c.baseH)).size());
+    EXPECT_GE(most, encodeCompressedTexture(kKey, countingChain(kDxt5, c.baseW, c.baseH)).size());
   }
   // The largest texture's kept file is some 90 MB, not the size of whatever stands there.
   EXPECT_LT(keptFileBytesAtMost({8192, 8192}), size_t{100} << 20);
