@@ -9,6 +9,7 @@
 #include <assimp/IOSystem.hpp>
 #include <assimp/LogStream.hpp>
 #include <cstring>
+#include <unordered_set>
 
 #include "platform/memory.h"
 #include "platform/text.h"
@@ -29,11 +30,17 @@ constexpr const char* kPlaceholders[] = {"<add reason>"};
 // for them all, with the fields named.
 constexpr const char* kMissingBlenderField = "BlendDNA: Did not find a field named ";
 
+// The most of assimp's different messages a read keeps.
+constexpr size_t kMostWarnings = 100;
+
 // assimp's warnings and errors, one line each, without its "Warn,  T0: " prefix, and each once.
 class WarningStream : public Assimp::LogStream {
  public:
   explicit WarningStream(std::vector<std::string>& sink) : sink_(sink) {}
-  ~WarningStream() override { sayMissingFields(); }
+  ~WarningStream() override {
+    sayMissingFields();
+    if (unsaid_ > 0) sink_.push_back(std::to_string(unsaid_) + " more messages not shown");
+  }
   void write(const char* message) override {
     std::string line = message;
     const size_t colon = line.find(": ");
@@ -46,8 +53,15 @@ class WarningStream : public Assimp::LogStream {
         missingFields_.push_back(field);
       return;
     }
-    if (!line.empty() && std::find(sink_.begin(), sink_.end(), line) == sink_.end())
-      sink_.push_back(line);
+    // A broken file can make assimp say millions of different things: each is looked up once,
+    // and past kMostWarnings only counted.
+    if (line.empty() || said_.count(line)) return;
+    if (said_.size() == kMostWarnings) {
+      ++unsaid_;
+      return;
+    }
+    said_.insert(line);
+    sink_.push_back(line);
   }
 
  private:
@@ -68,6 +82,8 @@ class WarningStream : public Assimp::LogStream {
     missingFields_.clear();
   }
   std::vector<std::string>& sink_;
+  std::unordered_set<std::string> said_;    // the lines in sink_
+  size_t unsaid_ = 0;                       // messages past kMostWarnings
   std::vector<std::string> missingFields_;  // "`name` in structure `S`", in order
 };
 

@@ -531,6 +531,23 @@ TEST(ModelImport, MissingMaterialsAndImagesAreWarningsWithDefaults) {
   }
 }
 
+// A broken file can make assimp say a different thing for every line: the import keeps the
+// first hundred of assimp's messages and counts the rest, so that the time and memory the
+// messages take stay bounded.
+TEST(ModelImport, AssimpsMessagesAreKeptToAHundredAndTheRestCounted) {
+  std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  constexpr int kMaterials = 300;
+  for (int m = 0; m < kMaterials; ++m) obj += "usemtl unknown" + std::to_string(m) + "\nf 1 2 3\n";
+  const auto* bytes = reinterpret_cast<const uint8_t*>(obj.data());
+  const ImportResult s = importModelFromMemoryHere(bytes, obj.size(), "many.obj", {});
+  ASSERT_TRUE(s.ok) << s.error;
+  int unknown = 0;
+  for (const std::string& w : s.warnings) unknown += contains(w, "unknown") ? 1 : 0;
+  EXPECT_GE(unknown, 90) << "assimp says less of the unknown materials than this test assumes";
+  EXPECT_LE(unknown, 100);
+  EXPECT_TRUE(warned(s, "more messages not shown"));
+}
+
 TEST(ModelImport, BrokenModelsStopWithTheFileAndAReason) {
   const std::vector<uint8_t> png = pngBytes(1, 1, 3, {1, 2, 3});
   const std::string gltf = gltfQuad(png);
