@@ -112,6 +112,17 @@ faultKind() {
   fi
 }
 
+# The format a model input's first byte names: kModelNames of tests/fuzz/fuzz_entries.h, modulo
+# their count, without "in.".
+mapfile -t modelNames < <(sed -n '/kModelNames\[\] = {/,/};/p' tests/fuzz/fuzz_entries.h |
+  grep -o '"in\.[^"]*"' | tr -d '"')
+modelFormat() {
+  local first
+  first=$(od -An -tu1 -N1 "$1" | tr -d ' ')
+  local name=${modelNames[$((${first:-0} % ${#modelNames[@]}))]}
+  echo "${name#in.}"
+}
+
 # Runs the input $1 alone and keeps it where it belongs; false when the fault is ours.
 judgeModelFault() {
   local input=$1 log="$1.log" hash place kind
@@ -132,6 +143,9 @@ judgeModelFault() {
   fi
   local site=${place#* }
   site=${site//\//_}
+  # A hang is caught wherever its loop happens to be: one kept a format is enough, and each costs
+  # the replay the whole of the import's CPU bound.
+  [[ $kind == timeout ]] && site=$(modelFormat "$input")
   if [[ $kind == leak ]]; then
     echo "model: a leak in $site, which the importing child leaves to its end" >&2
   elif compgen -G "tests/corpus/model-contained/$kind-$site-*" >/dev/null; then
