@@ -364,6 +364,9 @@ ChildEnd Child::waitForReport(const ChildListener& listen, const ChildCancel* ca
   while (!overBeforeItsEnd(cancel, end)) {
     pollOnce(messages_, cancel);
     ChildHeard heard = ChildHeard::kGoOn;
+    // The end is looked at before the pipe: all that an ended child wrote is in the pipe by
+    // then, so a report sent just before the end is read, never taken for its absence.
+    const bool ended = hasEnded(pid_);
     // A report is taken before an end: a child that reported and then ended has done both.
     if (messages_ >= 0 && !drain(messages_, listen, heard)) {
       close(messages_);
@@ -374,7 +377,7 @@ ChildEnd Child::waitForReport(const ChildListener& listen, const ChildCancel* ca
       return end;
     }
     if (heard == ChildHeard::kGarbled) return reap(true, "sent messages of no known form");
-    if (hasEnded(pid_)) {
+    if (ended) {
       end = reap(false, "");
       if (end.failure.empty()) end.failure = "ended without a result (exit status 0)";
       return end;

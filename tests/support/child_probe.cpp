@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
   if (what == "abort") std::abort();
   if (what == "exit") return std::atoi(arg.c_str());
   if (what == "report") return report();
+  // A note of how far it is ("p"), then the report and the end straight after.
+  if (what == "note-report") return write(platform::kChildMessages, "p", 1) == 1 ? report() : 1;
   if (what == "garble") return write(platform::kChildMessages, "?", 1) == 1 ? 0 : 1;
   if (what == "hang") pause();
   if (what == "spin") {

@@ -40,9 +40,14 @@ ChildLimits limits(uint64_t addressSpace, int cpu, int wall) {
   return l;
 }
 
-// The probe's protocol: "R" is its report, anything else is garbled.
+// The probe's protocol: "R" is its report, "p" a note of how far it is, anything else is
+// garbled.
 ChildHeard listen(const uint8_t* bytes, size_t size) {
-  return size >= 1 && bytes[0] == 'R' ? ChildHeard::kReported : ChildHeard::kGarbled;
+  for (size_t i = 0; i < size; ++i) {
+    if (bytes[i] == 'R') return ChildHeard::kReported;
+    if (bytes[i] != 'p') return ChildHeard::kGarbled;
+  }
+  return ChildHeard::kGoOn;
 }
 
 // Runs child_probe with `args` and waits for its report or its end.
@@ -172,6 +177,16 @@ TEST(ChildProcess, ACancelFromAnotherThreadEndsTheWaitAtOnce) {
   canceller.join();
   EXPECT_TRUE(end.cancelled);
   EXPECT_FALSE(end.reported);
+}
+
+// A child that sends a note, then reports and ends at once, has reported, however the report
+// and the end fall between the parent's looks at the pipe and at the child: the note wakes the
+// parent while the child is still at work, as an import's progress does. Many runs, each heard.
+TEST(ChildProcess, AReportJustBeforeTheEndIsHeard) {
+  for (int run = 0; run < 300; ++run) {
+    const ChildEnd end = runProbe({"note-report"}, {});
+    ASSERT_TRUE(end.reported) << "run " << run << ": " << end.failure;
+  }
 }
 
 // A child that has reported (and then takes its time to end) is reaped when it ends, without
