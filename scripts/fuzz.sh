@@ -170,11 +170,12 @@ runModel() {
     -fork="$jobs" -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$faults/" >"$log" 2>&1 &
-  local fuzzer=$! ours=0
+  local fuzzer=$! ours=0 fuzzed=
   declare -A judged=()
   while :; do
     local running=0
     kill -0 "$fuzzer" 2>/dev/null && running=1
+    ((running)) || fuzzed=${fuzzed:-$((SECONDS - started))}
     for input in "$faults"/*; do
       [[ -f $input && $input != *.log && -z ${judged[$input]:-} ]] || continue
       judged[$input]=1
@@ -188,7 +189,8 @@ runModel() {
     sleep 1
   done
   wait "$fuzzer" 2>/dev/null
-  local elapsed=$((SECONDS - started)) execs
+  # The rate is over the time the fuzzer ran; judging the last inputs alone comes after.
+  local elapsed=${fuzzed:-$((SECONDS - started))} execs
   execs=$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$log" | tail -1)
   execs=${execs:-0}
   local faulted=$(("${#judged[@]}"))
