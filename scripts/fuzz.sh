@@ -47,15 +47,17 @@ runStopping() {
   local target=$1 seeds=tests/corpus/$1 work=$build/corpus/$1 log=$build/fuzz-$1.log
   mkdir -p "$work"
   echo "fuzz $target: ${seconds}s from $(ls "$seeds" | wc -l) kept inputs"
+  local started=$SECONDS
   # shellcheck disable=SC2046
   "$build/bin/${target}_fuzzer" "$work" "$seeds" $(targetOptions "$target") \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$seeds/" -print_final_stats=1 >"$log" 2>&1
-  local status=$?
+  local status=$? elapsed=$((SECONDS - started))
   local execs rate
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
-  report "fuzz $target: ${execs:-0} executions in ${seconds}s, ${rate:-0} a second, corpus $(ls "$seeds" | wc -l) kept + $(ls "$work" | wc -l) found, status $status"
+  # A run a fault stopped early says so by its own time, not the time it was given.
+  report "fuzz $target: ${execs:-0} executions in ${elapsed}s, ${rate:-0} a second, corpus $(ls "$seeds" | wc -l) kept + $(ls "$work" | wc -l) found, status $status"
   if ((status != 0)); then
     failed=1
     grep -E "ERROR|SUMMARY|Test unit written|^$target:" "$log" | head -20 >&2
