@@ -97,9 +97,6 @@ Finished runWithoutDisplay(const TempDir& folder, const ViewerLaunch& launch) {
     for (const auto& [name, value] : launch.env) setenv(name.c_str(), value.c_str(), 1);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(err, 2);
-    // The test's home is not nobody's: Mesa would say on stderr that it cannot keep its
-    // compiled shaders there.
-    if (launch.unprivileged) setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     if (launch.unprivileged && geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
       _exit(126);
     std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
