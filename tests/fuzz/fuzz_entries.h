@@ -65,6 +65,12 @@ inline constexpr const char* kSeenOnlyByAsan = "asan-";
 inline constexpr size_t kResultInputHeader = 4;
 inline constexpr size_t kResultFuzzPage = 64;
 std::string fuzzResult(const uint8_t* data, size_t size);
+// Makes the lengths of a result input agree where the reader checks them against each other: the
+// messages' length a whole number of records, the file's fields where its vertex count places
+// them and as long as the rest of the file, every image's pixel bytes its sides' product. The
+// result target's mutator mends half its inputs, so that the reading behind those checks is
+// reached.
+void mendResultLengths(uint8_t* data, size_t size);
 
 // A result input read as the parent reads it: whether the messages reported, so that the file
 // was taken; the result, whose arrays lie in `file`; and the rule it broke on the way (reading

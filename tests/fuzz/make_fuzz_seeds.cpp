@@ -48,6 +48,21 @@ bool writeResultSeeds(const std::string& folder) {
   two.images.push_back(patternedSlotImage(4, 3, 1, 3));
   two.images.back().materials = {"tile", "roof"};
 
+  // A triangle and two points, each in a batch of its own, with messages that arrive a record
+  // at a time.
+  ImportResult points = scene(5, {0, 3});
+  points.geometry.pointCount = 2;
+  points.warnings = {"in.obj: 2 points"};
+  points.images.push_back(patternedSlotImage(0, 4, 4, 4));
+  points.images.push_back(patternedSlotImage(3, 2, 3, 3));
+  points.images.back().materials = {};
+  std::vector<uint8_t> pointsInput = packResultInput(points, {progressMessage(0.5f)});
+  pointsInput[2] = static_cast<uint8_t>(kImportMessageBytes);
+
+  ImportResult larger = scene(6, {5, 7});
+  larger.images.push_back(patternedSlotImage(5, 1, 1, 3));
+  larger.images.push_back(patternedSlotImage(7, 16, 16, 4));
+
   ImportResult failed;
   failed.error = "in.obj: no faces to import";
   failed.warnings = {"in.obj: a warning"};
@@ -56,6 +71,8 @@ bool writeResultSeeds(const std::string& folder) {
          writeSeed(folder, "two-batches",
                    packResultInput(two, {progressMessage(0.25f), progressMessage(0.75f)})) &&
          writeSeed(folder, "failed-import", packResultInput(failed)) &&
+         writeSeed(folder, "points", pointsInput) &&
+         writeSeed(folder, "larger-image", packResultInput(larger)) &&
          writeSeed(folder, "no-images", packResultInput(scene(6, {2, 2})));
 }
 

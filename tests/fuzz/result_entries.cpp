@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "import/result_transfer.h"
+#include "scene/limits.h"
 #include "tests/fuzz/fuzz_entries.h"
 
 namespace {
@@ -42,7 +43,88 @@ uint16_t readU16(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
+uint32_t loadU32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+void storeU32(uint8_t* p, uint32_t v) {
+  std::memcpy(p, &v, 4);
+}
+
+void storeU64(uint8_t* p, uint64_t v) {
+  std::memcpy(p, &v, 8);
+}
+
+// The shared file's header: magic, vertices, batches, points, the fields' offset and bytes.
+constexpr size_t kVerticesAt = 8, kFieldsOffsetAt = 24, kFieldsBytesAt = 32;
+constexpr size_t kHeaderBytes = 40;
+
+// Walks the fields as they are written, making every image's pixel length its sides' product.
+void mendFields(uint8_t* p, size_t size) {
+  size_t at = 0;
+  const auto has = [&](size_t bytes) { return bytes <= size - at; };
+  const auto skipText = [&]() {
+    if (!has(4)) return false;
+    const uint32_t n = loadU32(p + at);
+    at += 4;
+    if (!has(n)) return false;
+    at += n;
+    return true;
+  };
+  if (!has(4)) return;
+  at += 4;  // the outcome
+  if (!skipText()) return;
+  if (!has(4)) return;
+  const uint32_t warnings = loadU32(p + at);
+  at += 4;
+  for (uint32_t i = 0; i < warnings; ++i)
+    if (!skipText()) return;
+  if (!has(4)) return;
+  const uint32_t images = loadU32(p + at);
+  at += 4;
+  for (uint32_t i = 0; i < images && i < kTextureSlots; ++i) {
+    if (!has(28)) return;
+    const uint32_t width = loadU32(p + at + 4), height = loadU32(p + at + 8);
+    const uint32_t bytesPerPixel = loadU32(p + at + 12);
+    uint32_t pixelBytes = loadU32(p + at + 24);
+    if (width <= kMaxTextureSide && height <= kMaxTextureSide && bytesPerPixel <= 4) {
+      pixelBytes = width * height * bytesPerPixel;
+      storeU32(p + at + 24, pixelBytes);
+    }
+    at += 28;
+    if (!has(pixelBytes)) return;
+    at += pixelBytes;
+    if (!has(4)) return;
+    const uint32_t materials = loadU32(p + at);
+    at += 4;
+    for (uint32_t m = 0; m < materials; ++m)
+      if (!skipText()) return;
+    if (!skipText()) return;
+  }
+}
+
 }  // namespace
+
+void mendResultLengths(uint8_t* data, size_t size) {
+  if (size < kResultInputHeader) return;
+  size_t said = std::min<size_t>(readU16(data), size - kResultInputHeader);
+  said -= said % kImportMessageBytes;
+  data[0] = static_cast<uint8_t>(said & 0xff);
+  data[1] = static_cast<uint8_t>(said >> 8);
+  uint8_t* file = data + kResultInputHeader + said;
+  const size_t fileBytes = size - kResultInputHeader - said;
+  if (fileBytes < kHeaderBytes) return;
+  int32_t n;
+  std::memcpy(&n, file + kVerticesAt, 4);
+  if (n < 0 || n > (1 << 20)) return;
+  const uint64_t fieldsAt = sharedSceneLayout(n, kResultFuzzPage).end;
+  if (fieldsAt > fileBytes) return;
+  storeU64(file + kFieldsOffsetAt, fieldsAt);
+  storeU64(file + kFieldsBytesAt, fileBytes - fieldsAt);
+  mendFields(file + fieldsAt, fileBytes - fieldsAt);
+}
 
 ResultInputRead readResultInput(const uint8_t* data, size_t size) {
   ResultInputRead read;

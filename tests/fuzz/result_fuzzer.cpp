@@ -33,6 +33,17 @@ void onFree(const volatile void* p) {
 
 }  // namespace
 
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize,
+                                          unsigned int seed) {
+  size = LLVMFuzzerMutate(data, size, maxSize);
+  // A random change of a byte almost never keeps the lengths agreeing with each other, so what
+  // lies behind their checks would hardly be reached: half the mutations are mended.
+  if (seed & 1) mendResultLengths(data, size);
+  return size;
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   __sanitizer_install_malloc_and_free_hooks(onAllocate, onFree);
   return 0;

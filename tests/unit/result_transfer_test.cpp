@@ -173,6 +173,55 @@ TEST(ResultTransfer, TheFuzzSeedsAreResultsTheParentTakes) {
   EXPECT_GE(seeds, 1) << "no seeds in " << folder;
 }
 
+// The result target's mutator mends the lengths a change of a byte breaks, so that the reading
+// behind their checks is reached: a whole input it leaves as it is, and after a change the
+// reader gets past the check the change broke to the one behind it.
+TEST(ResultTransfer, TheFuzzMenderMakesTheLengthsAgree) {
+  ImportResult sent = sampleResult();
+  sent.geometry = allocateScene(3);
+  buildBatches(sent.geometry);
+  const std::vector<uint8_t> whole = packResultInput(sent, {progressMessage(0.5f)});
+  const size_t fieldsAt = whole.size() - encodeResultFields(sent).size();
+  size_t firstImage = fieldsAt + 4 + 4 + 4;  // outcome, empty error, warning count
+  for (const std::string& w : sent.warnings) firstImage += 4 + w.size();
+  firstImage += 4;  // image count
+
+  std::vector<uint8_t> mended = whole;
+  mendResultLengths(mended.data(), mended.size());
+  EXPECT_EQ(mended, whole);
+
+  struct Case {
+    const char* name;
+    void (*change)(std::vector<uint8_t>& input, size_t firstImage);
+    const char* broken;  // the reader's reason before the lengths are mended
+    const char* after;   // and after; empty for a result taken whole
+  };
+  const Case cases[] = {
+      {"an image's width made larger",
+       [](std::vector<uint8_t>& in, size_t image) { in[image + 4] = 40; },
+       "pixels do not match its size", "cut short"},
+      {"a byte past the fields",
+       [](std::vector<uint8_t>& in, size_t) { in.push_back(0); }, "fields outside the file",
+       "1 bytes past its end"},
+      {"the messages' length not whole records",
+       [](std::vector<uint8_t>& in, size_t) { in[0] += 3; }, "messages of 19 bytes", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> input = whole;
+    c.change(input, firstImage);
+    const ResultInputRead before = readResultInput(input.data(), input.size());
+    EXPECT_NE(before.result.error.find(c.broken), std::string::npos)
+        << c.name << ": " << before.result.error;
+    mendResultLengths(input.data(), input.size());
+    const ResultInputRead after = readResultInput(input.data(), input.size());
+    if (*c.after)
+      EXPECT_NE(after.result.error.find(c.after), std::string::npos)
+          << c.name << ": " << after.result.error;
+    else
+      EXPECT_TRUE(after.result.ok) << c.name << ": " << after.result.error;
+  }
+}
+
 TEST(ResultTransfer, GarbageInTheSharedFileIsAMalformedResult) {
   const std::string prefix = "m.obj: the importer gave a malformed result (";
   struct Case {
