@@ -97,6 +97,9 @@ Finished runWithoutDisplay(const TempDir& folder, const ViewerLaunch& launch) {
     for (const auto& [name, value] : launch.env) setenv(name.c_str(), value.c_str(), 1);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(err, 2);
+    // Mesa's shader cache is root's, wherever the suite put it: nobody keeps none, or Mesa says
+    // on stderr that it cannot.
+    if (launch.unprivileged) setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     if (launch.unprivileged && geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
       _exit(126);
     std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
