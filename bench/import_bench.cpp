@@ -6,6 +6,7 @@
 //   bench_import FOLDER [TRIANGLES]   writes the models into FOLDER once, prints the figures
 //   bench_import --peak MODEL         prints the peak bytes one import adds
 //   bench_import --time MODEL         prints the seconds of one import
+//   bench_import --time-here MODEL    the same, the import run in this process
 #include <assimp/scene.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -201,15 +202,18 @@ double inFreshProcess(const std::string& self, const char* flag, const std::stri
 }
 
 void measure(const std::string& self, const std::string& path, const std::string& label) {
-  double read = 1e30, import = 1e30, here = 1e30;
+  double read = 1e30, import = 1e30, here = 1e30, warm = 1e30;
   int64_t assimpBytes = 0;
   // Back to back, best of each: all see the same page cache and the same neighbours. The
-  // import users get is timed in a fresh process that never ran assimp itself, as the viewer.
+  // import users get is timed in a fresh process that never ran assimp itself, as the viewer,
+  // and so is the same import without the helper; the warm one reuses this process's heap.
   for (int round = 0; round < kRounds; ++round) {
     read = std::min(read, readSeconds(path, &assimpBytes));
     const double fresh = inFreshProcess(self, "--time", path);
     if (fresh > 0) import = std::min(import, fresh);
-    here = std::min(here, importSeconds(path, true));
+    const double freshHere = inFreshProcess(self, "--time-here", path);
+    if (freshHere > 0) here = std::min(here, freshHere);
+    warm = std::min(warm, importSeconds(path, true));
   }
   const ImportResult r = importModel(path, {});
   printInfo("import_" + label, std::to_string(r.geometry.vertexCount / 3) + " triangles from " +
@@ -217,10 +221,10 @@ void measure(const std::string& self, const std::string& path, const std::string
   printFigure("read_" + label, read * 1000, "ms");
   printFigure("import_" + label, import * 1000, "ms");
   printRatio("import_vs_parse_" + label, import / read);
-  // What the child costs: its heap and the shared arrays are new pages every time, where the
-  // import in this process reuses the heap the rounds before left.
+  // What the helper costs: both in a process of their own, paying for fresh pages alike.
   printFigure("import_in_process_" + label, here * 1000, "ms");
   printRatio("isolated_vs_in_process_" + label, import / here);
+  printFigure("import_in_process_warm_" + label, warm * 1000, "ms");
   const int64_t needed = assimpBytes + sceneBytes(r.geometry.vertexCount);
   const auto peak = static_cast<int64_t>(inFreshProcess(self, "--peak", path));
   printFigure("import_peak_" + label, peak / 1048576.0, "MiB");
@@ -241,6 +245,10 @@ int main(int argc, char** argv) {
   }
   if (argc == 3 && std::strcmp(argv[1], "--time") == 0) {
     std::printf("%.6f\n", importSeconds(argv[2]));
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--time-here") == 0) {
+    std::printf("%.6f\n", importSeconds(argv[2], true));
     return 0;
   }
   const std::string folder = argv[1];

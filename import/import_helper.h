@@ -9,11 +9,11 @@
 #include "import/model_import.h"
 #include "platform/child_process.h"
 
-// The shared file the helper leaves its result in, and (for an import from memory) the sealed
-// file holding the model's bytes, as the helper's descriptors. Its messages go to
-// platform::kChildMessages.
-inline constexpr int kHelperResult = 4;
-inline constexpr int kHelperInput = 5;
+// The sealed file holding the model's bytes (for an import from memory), and the pieces of the
+// shared file the helper leaves its result in (kResultPieces of them, from kHelperResult on),
+// as the helper's descriptors. Its messages go to platform::kChildMessages.
+inline constexpr int kHelperInput = 4;
+inline constexpr int kHelperResult = 5;
 
 // The first argument: what the second names.
 inline constexpr const char* kHelperFromFile = "file";      // the model's path

@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
   if ((from != kHelperFromFile && from != kHelperFromMemory) ||
       !parseHelperOptions(std::vector<std::string>(argv + 3, argv + argc), options, error))
     return kBadCommandLine;
-  platform::SharedFile file = platform::SharedFile::adopt(kHelperResult);
+  platform::SharedFile file = platform::SharedFile::adopt(kHelperResult, kResultPieces);
   if (!file.ok()) return kBadCommandLine;
   const std::string fault = platform::environmentValue("TEXCOORD_IMPORT_FAULT");
   const int early = faultBefore(fault, file);

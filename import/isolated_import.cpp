@@ -35,10 +35,12 @@ std::string helperPath() {
 ImportResult isolate(const std::string& name, int64_t storedBytes, const ImportOptions& options,
                      const ImportControl& control, std::vector<std::string> args,
                      const platform::SharedFile* input) {
-  platform::SharedFile file("texcoord-import");
+  platform::SharedFile file("texcoord-import", kResultPieces);
   if (!file.ok()) return failed(name + ": no shared memory for the importer: " + file.problem());
-  std::vector<platform::ChildDescriptor> handed = {{file.descriptor(), kHelperResult}};
+  std::vector<platform::ChildDescriptor> handed;
   if (input) handed.push_back({input->descriptor(), kHelperInput});
+  for (int piece = 0; piece < file.pieces(); ++piece)
+    handed.push_back({file.descriptor(piece), kHelperResult + piece});
   appendHelperOptions(options, args);
   platform::Child helper;
   std::string problem;

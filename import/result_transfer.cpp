@@ -216,10 +216,29 @@ SharedSceneLayout sharedSceneLayout(int32_t vertexCount, size_t pageBytes) {
   return layout;
 }
 
+std::vector<uint64_t> sharedPieceEnds(const SharedSceneLayout& at, size_t pageBytes, int pieces) {
+  const uint64_t header = at.offset[0];
+  if (pieces < 1 + kSceneArrays) return {at.end};
+  const int perArray = std::min(kPiecesPerArray, (pieces - 1) / kSceneArrays);
+  std::vector<uint64_t> ends = {header};
+  for (int a = 0; a < kSceneArrays; ++a) {
+    const uint64_t end = a + 1 < kSceneArrays ? at.offset[a + 1] : at.end;
+    const uint64_t pages = (end - at.offset[a]) / pageBytes;
+    for (int k = 1; k <= perArray; ++k) {
+      const uint64_t cut = at.offset[a] + pages * k / perArray * pageBytes;
+      if (cut > ends.back()) ends.push_back(cut);
+    }
+  }
+  return ends;
+}
+
 SceneGeometry mapSceneArrays(platform::SharedFile& file, int32_t vertexCount) {
   if (vertexCount <= 0) return SceneGeometry{};
-  const SharedSceneLayout at = sharedSceneLayout(vertexCount, platform::pageBytes());
-  if (!platform::widenChildAddressSpace(at.end) || !file.resize(at.end)) return SceneGeometry{};
+  const size_t page = platform::pageBytes();
+  const SharedSceneLayout at = sharedSceneLayout(vertexCount, page);
+  if (!platform::widenChildAddressSpace(at.end) ||
+      !file.cut(sharedPieceEnds(at, page, file.pieces())))
+    return SceneGeometry{};
   return mapArrays(file, vertexCount, at, platform::Mapping::kWrite);
 }
 

@@ -19,6 +19,12 @@
 // Vertices, normals, colours, texture coordinates, texture slots, the batch table.
 inline constexpr int kSceneArrays = 6;
 
+// The pieces the shared file is kept in: the header's page, then each array in up to
+// kPiecesPerArray, so that the threads filling an array's parts at once add pages to files
+// of their own.
+inline constexpr int kPiecesPerArray = 16;
+inline constexpr int kResultPieces = 1 + kSceneArrays * kPiecesPerArray;
+
 // Where a scene of N vertices lies in the shared file.
 struct SharedSceneLayout {
   uint64_t offset[kSceneArrays] = {};
@@ -28,8 +34,13 @@ struct SharedSceneLayout {
 
 SharedSceneLayout sharedSceneLayout(int32_t vertexCount, size_t pageBytes);
 
-// The child's side: zeroed arrays for N vertices mapped from `file`, grown to hold them (an
-// empty scene when it cannot).
+// Where each of `pieces` pieces of a file laid out as `at` ends: the header's page alone, then
+// each array cut into equal runs of whole pages, as many as `pieces` allows (at most
+// kPiecesPerArray).
+std::vector<uint64_t> sharedPieceEnds(const SharedSceneLayout& at, size_t pageBytes, int pieces);
+
+// The child's side: zeroed arrays for N vertices mapped from `file`, laid out to hold them in as
+// many of its pieces as it has (an empty scene when it cannot).
 SceneGeometry mapSceneArrays(platform::SharedFile& file, int32_t vertexCount);
 
 // The child's side: everything but the arrays, and the header last; false when it cannot.

@@ -1,7 +1,6 @@
 #include "platform/child_process.h"
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
@@ -106,28 +105,19 @@ bool whole(Byte* p, uint64_t offset, size_t bytes, Call call) {
   return true;
 }
 
-// A child's heap is all new pages, a fault each: where the system gives transparent huge pages
-// on request, the heap grows once by a share of the bound and asks for 2 MiB pages there, and
-// large blocks come from it too rather than from mappings of their own.
-void preferHugeHeapPages(uint64_t bound) {
-#ifndef TEXCOORD_ASAN
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  constexpr size_t kGrowBlock = size_t{32} << 20;  // more than a small heap holds free
-  constexpr uint64_t kMostPadding = uint64_t{1} << 30;
-  const uint64_t share = bound ? bound / 4 : kMostPadding;
-  mallopt(M_MMAP_MAX, 0);
-  mallopt(M_TRIM_THRESHOLD, INT_MAX);
-  mallopt(M_TOP_PAD, static_cast<int>(std::min(share, kMostPadding)));
-  const auto before = reinterpret_cast<uintptr_t>(sbrk(0));
-  void* grow = std::malloc(kGrowBlock);
-  const auto top = reinterpret_cast<uintptr_t>(sbrk(0));
-  const uintptr_t start = (before + kHugePage - 1) & ~(kHugePage - 1);
-  if (grow && top > start)
-    madvise(reinterpret_cast<void*>(start), (top - start) & ~(kHugePage - 1), MADV_HUGEPAGE);
-  std::free(grow);
-#else
-  (void)bound;
-#endif
+// Calls visit(fd, pieceOffset, fileOffset, bytes) for each piece's share of [offset,
+// offset + bytes) of a file of `pieces` laid end to end; false when the range passes its end.
+template <class Visit>
+bool forEachShare(const std::vector<int>& fds, const std::vector<uint64_t>& pieces,
+                  uint64_t offset, uint64_t bytes, Visit visit) {
+  uint64_t start = 0;
+  const uint64_t end = offset + bytes;
+  for (size_t k = 0; k < pieces.size() && start < end; ++k) {
+    const uint64_t from = std::max(offset, start), to = std::min(end, start + pieces[k]);
+    if (from < to && !visit(fds[k], from - start, from, to - from)) return false;
+    start += pieces[k];
+  }
+  return start >= end;
 }
 
 [[noreturn]] void outOfMemory() {
@@ -409,7 +399,6 @@ bool enterChild() {
   setLimit(RLIMIT_CORE, 0, 0);
   if (cpu > 0) setLimit(RLIMIT_CPU, static_cast<rlim_t>(cpu), static_cast<rlim_t>(cpu) + 1);
   capAddressSpace(addressSpace);
-  preferHugeHeapPages(addressSpace);
   std::set_new_handler(outOfMemory);
   return true;
 }
@@ -430,68 +419,177 @@ void waitForEndingChildren() {
   r.none.wait(hold, [&] { return r.running == 0; });
 }
 
-SharedFile::SharedFile(const char* name)
-    : fd_(aboveStandardDescriptors(memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING))) {
-  if (fd_ < 0) problem_ = std::strerror(errno);
+SharedFile::SharedFile(const char* name, int pieces) {
+  for (int k = 0; k < pieces; ++k) {
+    const int fd = aboveStandardDescriptors(memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (fd < 0) {
+      problem_ = std::strerror(errno);
+      for (int made : fds_) close(made);
+      fds_.clear();
+      return;
+    }
+    fds_.push_back(fd);
+  }
 }
 
-SharedFile SharedFile::adopt(int fd) {
+SharedFile SharedFile::adopt(int firstFd, int pieces) {
   SharedFile file;
-  if (fd >= 0 && fcntl(fd, F_SETFD, FD_CLOEXEC) == 0) file.fd_ = fd;
-  if (!file.ok()) file.problem_ = "no such descriptor";
+  for (int k = 0; k < pieces; ++k) {
+    const int fd = firstFd + k;
+    if (firstFd < 0 || fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
+      file.fds_.clear();  // the ones taken are closed when the process ends
+      file.problem_ = "no such descriptor";
+      return file;
+    }
+    file.fds_.push_back(fd);
+  }
   return file;
 }
 
 SharedFile::SharedFile(SharedFile&& other) noexcept
-    : fd_(other.fd_), problem_(std::move(other.problem_)) {
-  other.fd_ = -1;
+    : fds_(std::move(other.fds_)), problem_(std::move(other.problem_)) {
+  other.fds_.clear();
 }
 
 SharedFile::~SharedFile() {
-  if (fd_ >= 0) close(fd_);
+  for (int fd : fds_) close(fd);
+}
+
+std::vector<uint64_t> SharedFile::lengths() const {
+  std::vector<uint64_t> out;
+  for (int fd : fds_) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return {};
+    out.push_back(static_cast<uint64_t>(info.st_size));
+  }
+  return out;
 }
 
 int64_t SharedFile::size() const {
-  struct stat info {};
-  return fstat(fd_, &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+  const std::vector<uint64_t> pieces = lengths();
+  if (pieces.empty()) return -1;
+  uint64_t total = 0;
+  for (uint64_t length : pieces) total += length;
+  return static_cast<int64_t>(total);
 }
 
 int64_t SharedFile::storedBytes() const {
-  struct stat info {};
-  return fstat(fd_, &info) == 0 ? static_cast<int64_t>(info.st_blocks) * 512 : -1;
+  if (fds_.empty()) return -1;
+  int64_t total = 0;
+  for (int fd : fds_) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return -1;
+    total += static_cast<int64_t>(info.st_blocks) * 512;
+  }
+  return total;
 }
 
 bool SharedFile::resize(uint64_t bytes) {
-  return ftruncate(fd_, static_cast<off_t>(bytes)) == 0;
+  const std::vector<uint64_t> pieces = lengths();
+  if (pieces.empty()) return false;
+  // The piece the new end falls in (growing: the last that holds anything) takes the change;
+  // those after it are emptied.
+  size_t last = 0;
+  uint64_t start = 0, lastStart = 0;
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    if (pieces[k] > 0 || k == 0) last = k, lastStart = start;
+    if (bytes < start + pieces[k]) {
+      last = k;
+      lastStart = start;
+      break;
+    }
+    start += pieces[k];
+  }
+  for (size_t k = last + 1; k < pieces.size(); ++k)
+    if (pieces[k] > 0 && ftruncate(fds_[k], 0) != 0) return false;
+  return ftruncate(fds_[last], static_cast<off_t>(bytes - lastStart)) == 0;
+}
+
+bool SharedFile::cut(const std::vector<uint64_t>& ends) {
+  if (fds_.empty() || ends.size() > fds_.size()) return false;
+  uint64_t start = 0;
+  for (size_t k = 0; k < fds_.size(); ++k) {
+    const uint64_t end = k < ends.size() ? ends[k] : start;
+    if (end < start || ftruncate(fds_[k], static_cast<off_t>(end - start)) != 0) return false;
+    start = end;
+  }
+  return true;
 }
 
 bool SharedFile::write(uint64_t offset, const void* data, size_t bytes) {
-  return writeAllAt(fd_, static_cast<int64_t>(offset), data, bytes);
+  const int64_t length = size();
+  if (length < 0) return false;
+  if (offset + bytes > static_cast<uint64_t>(length) && !resize(offset + bytes)) return false;
+  const auto* from = static_cast<const uint8_t*>(data);
+  return forEachShare(fds_, lengths(), offset, bytes,
+                      [&](int fd, uint64_t at, uint64_t fileAt, uint64_t n) {
+                        return writeAllAt(fd, static_cast<int64_t>(at), from + (fileAt - offset),
+                                          static_cast<size_t>(n));
+                      });
 }
 
 bool SharedFile::read(uint64_t offset, void* data, size_t bytes) const {
-  return whole(static_cast<char*>(data), offset, bytes,
-               [this](char* p, size_t n, off_t at) { return pread(fd_, p, n, at); });
+  auto* to = static_cast<char*>(data);
+  return forEachShare(fds_, lengths(), offset, bytes,
+                      [&](int fd, uint64_t at, uint64_t fileAt, uint64_t n) {
+                        return whole(to + (fileAt - offset), at, static_cast<size_t>(n),
+                                     [fd](char* p, size_t left, off_t where) {
+                                       return pread(fd, p, left, where);
+                                     });
+                      });
 }
 
 void* SharedFile::map(uint64_t offset, size_t bytes, Mapping use) const {
-  if (bytes == 0 || fd_ < 0) return nullptr;
+  if (bytes == 0 || fds_.empty()) return nullptr;
   const int protection = use == Mapping::kRead ? PROT_READ : PROT_READ | PROT_WRITE;
   const int sharing = use == Mapping::kCopy ? MAP_PRIVATE : MAP_SHARED;
-  void* p = mmap(nullptr, bytes, protection, sharing, fd_, static_cast<off_t>(offset));
-  return p == MAP_FAILED ? nullptr : p;
+  if (fds_.size() == 1) {
+    void* p = mmap(nullptr, bytes, protection, sharing, fds_[0], static_cast<off_t>(offset));
+    return p == MAP_FAILED ? nullptr : p;
+  }
+  // The region is taken first, then each piece mapped into its place; what lies past the end
+  // of the file stays unreadable, as the pages past a file's end are.
+  void* region = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (region == MAP_FAILED) return nullptr;
+  auto* base = static_cast<uint8_t*>(region);
+  const uint64_t page = pageBytes();
+  const std::vector<uint64_t> pieces = lengths();
+  uint64_t start = 0;
+  bool mapped = !pieces.empty();
+  for (size_t k = 0; mapped && k < pieces.size() && start < offset + bytes; ++k) {
+    const uint64_t from = std::max(offset, start);
+    const uint64_t to = std::min<uint64_t>(offset + bytes, start + pieces[k]);
+    if (from < to) {
+      mapped = (from - offset) % page == 0 && (from - start) % page == 0 &&
+               mmap(base + (from - offset), to - from, protection, sharing | MAP_FIXED, fds_[k],
+                    static_cast<off_t>(from - start)) != MAP_FAILED;
+    }
+    start += pieces[k];
+  }
+  if (!mapped) {
+    munmap(region, bytes);
+    return nullptr;
+  }
+  return region;
 }
 
 bool SharedFile::seal(std::string& problem) {
   constexpr int kSeals = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
-  if (fcntl(fd_, F_ADD_SEALS, kSeals) == 0) return true;
-  const int why = errno;
-  // Sealed already by someone else: good enough only when every seal we need is on.
-  const int seals = fcntl(fd_, F_GET_SEALS);
   constexpr int kNeeded = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW;
-  if (seals >= 0 && (seals & kNeeded) == kNeeded) return true;
-  problem = why == EBUSY ? "it is still mapped for writing" : std::strerror(why);
-  return false;
+  if (fds_.empty()) {
+    problem = "no such file";
+    return false;
+  }
+  for (int fd : fds_) {
+    if (fcntl(fd, F_ADD_SEALS, kSeals) == 0) continue;
+    const int why = errno;
+    // Sealed already by someone else: good enough only when every seal we need is on.
+    const int seals = fcntl(fd, F_GET_SEALS);
+    if (seals >= 0 && (seals & kNeeded) == kNeeded) continue;
+    problem = why == EBUSY ? "it is still mapped for writing" : std::strerror(why);
+    return false;
+  }
+  return true;
 }
 
 void unmapShared(void* data, size_t bytes) {

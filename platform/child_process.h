@@ -134,17 +134,23 @@ enum class Mapping {
 // A file in memory that a parent and its children reach: the child writes and maps it, the
 // parent seals it and maps what the child left. Closed with the object; regions mapped from
 // it stay until unmapped.
+//
+// It may be kept in several pieces, shared files of their own laid end to end: one file's
+// pages are added under one lock, and threads filling different parts of a large file at once
+// would queue on it. Every operation but cut() sees the pieces as one file, the last piece
+// that holds anything growing when the file does; every piece but the last one holding bytes
+// is a whole number of pages long, or the file cannot be mapped.
 class SharedFile {
  public:
-  explicit SharedFile(const char* name);
-  // Takes over a descriptor handed to this process.
-  static SharedFile adopt(int fd);
+  explicit SharedFile(const char* name, int pieces = 1);
+  // Takes over `pieces` descriptors handed to this process, from `firstFd` on.
+  static SharedFile adopt(int firstFd, int pieces = 1);
   ~SharedFile();
   SharedFile(SharedFile&& other) noexcept;
   SharedFile(const SharedFile&) = delete;
   SharedFile& operator=(const SharedFile&) = delete;
 
-  bool ok() const { return fd_ >= 0; }
+  bool ok() const { return !fds_.empty(); }
   // Why the file could not be made.
   const std::string& problem() const { return problem_; }
   // Its length in bytes; -1 when it cannot be read.
@@ -152,19 +158,25 @@ class SharedFile {
   // The bytes it really holds (its pages in use), which a sparse length does not show.
   int64_t storedBytes() const;
   bool resize(uint64_t bytes);
+  // Lays the file out afresh: piece k ends at ends[k] (ascending, at most pieces() of them),
+  // the pieces after the last empty. False when it cannot.
+  bool cut(const std::vector<uint64_t>& ends);
   // The whole of `bytes` at `offset`, or false.
   bool write(uint64_t offset, const void* data, size_t bytes);
   bool read(uint64_t offset, void* data, size_t bytes) const;
-  // Maps `bytes` from `offset` (a multiple of pageBytes()); nullptr when it cannot.
+  // Maps `bytes` from `offset` (a multiple of pageBytes()) as one region; nullptr when it cannot.
   void* map(uint64_t offset, size_t bytes, Mapping use) const;
   // From now on no process can write, shrink or grow it. False, with why, while any process
   // still has a writable mapping of it (or it cannot be sealed at all).
   bool seal(std::string& problem);
-  int descriptor() const { return fd_; }
+  int pieces() const { return static_cast<int>(fds_.size()); }
+  int descriptor(int piece = 0) const { return fds_.empty() ? -1 : fds_[piece]; }
 
  private:
   SharedFile() = default;
-  int fd_ = -1;
+  // Each piece's length, or empty when one cannot be read.
+  std::vector<uint64_t> lengths() const;
+  std::vector<int> fds_;
   std::string problem_;
 };
 

@@ -179,6 +179,8 @@ lower-is-better.
 | first_frame_vs_bare at 1M | $(value first_frame_vs_bare_1M) | <= 1.2 | $(verdict "$(value first_frame_vs_bare_1M)" 1.2) |
 | import_vs_parse at 1M, OBJ | $(value import_vs_parse_1M_obj) | <= 1.3 | $(verdict "$(value import_vs_parse_1M_obj)" 1.3) |
 | import_vs_parse at 1M, GLB | $(value import_vs_parse_1M_glb) | <= 1.3 | $(verdict "$(value import_vs_parse_1M_glb)" 1.3) |
+| isolated_vs_in_process at 1M, OBJ | $(value isolated_vs_in_process_1M_obj) | <= 1.1 | $(verdict "$(value isolated_vs_in_process_1M_obj)" 1.1) |
+| isolated_vs_in_process at 1M, GLB | $(value isolated_vs_in_process_1M_glb) | <= 1.1 | $(verdict "$(value isolated_vs_in_process_1M_glb)" 1.1) |
 | import_memory_vs_needed at 1M, OBJ | $(value import_memory_vs_needed_1M_obj) | <= 2 | $(verdict "$(value import_memory_vs_needed_1M_obj)" 2) |
 | import_memory_vs_needed at 1M, GLB | $(value import_memory_vs_needed_1M_glb) | <= 2 | $(verdict "$(value import_memory_vs_needed_1M_glb)" 2) |
 | model_first_frame_vs_import_plus_default, 20k GLB | $(value model_first_frame_vs_import_plus_default_grid-20k_glb) | <= 1 | $(verdict "$(value model_first_frame_vs_import_plus_default_grid-20k_glb)" 1) |
@@ -382,11 +384,16 @@ read and the parse add the few per cent of the ratio.
   most 16, each done by a thread of its own, so the kernel faults the pages in on several cores
   at once; the parts are joined in order and the arrays come out as one thread writes them.
   \`importModel\` runs in \`texcoord-import-helper\`, a program started afresh for each import,
-  whose heap and shared arrays are new pages every time (its heap in huge pages where the system
-  gives them on request), where the read in the bench's own process reuses the heap the rounds
-  before left. Each round times it in a fresh process of the bench, which, like the viewer,
-  never ran assimp itself. \`isolated_vs_in_process\` sets it against the same import in the
-  bench's process. The helper frees nothing of assimp's scene (its end takes the memory back at
+  whose heap and shared arrays are new pages every time. Each round times it in a fresh process
+  of the bench, which, like the viewer, never ran assimp itself, and \`isolated_vs_in_process\`
+  sets it against the same import run in the calling process (\`importModelHere\`), also timed
+  in a fresh process of the bench, so that both pay for fresh pages as the viewer's first
+  import does; \`import_in_process_warm\` is that import again in the bench's own process, whose
+  heap the rounds before left (an import after the first in a long-lived process), for
+  comparison. The shared file is kept in pieces (the header's page, each array in up to 16
+  runs of pages), one shared file each: a file's pages are added under one lock, and the
+  threads that fill the arrays' parts at once queued on it when the file was one (the fill of
+  the 1M GLB took 60 ms in one file against 15 ms in private memory). The helper frees nothing of assimp's scene (its end takes the memory back at
   once); it unmaps its arrays and says on a pipe that its result is whole, the import seals
   the shared file and returns, and the helper, which takes 20 to 40 ms to give a large model's
   memory back, is reaped by a thread of its own when it ends.

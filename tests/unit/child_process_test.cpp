@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -158,6 +159,43 @@ TEST(ChildProcess, ASharedFileCarriesWhatTheChildWroteAndMappedAndIsSealedAfter)
   EXPECT_FALSE(file.read(2 * page - 4, written, sizeof written));
 }
 
+// A file kept in pieces (one of them empty, in the middle) reads, writes, grows, shrinks and
+// maps as one file; pieces that are not whole pages cannot be mapped as one region.
+TEST(ChildProcess, AFileInPiecesIsOneFileToEveryOperation) {
+  const size_t page = platform::pageBytes();
+  platform::SharedFile file("child-process-test", 4);
+  ASSERT_TRUE(file.ok()) << file.problem();
+  ASSERT_TRUE(file.cut({page, 3 * page, 3 * page, 5 * page}));
+  EXPECT_EQ(file.size(), static_cast<int64_t>(5 * page));
+  std::vector<uint8_t> pattern(5 * page);
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  ASSERT_TRUE(file.write(0, pattern.data(), pattern.size()));
+  std::vector<uint8_t> back(2 * page + 16);
+  ASSERT_TRUE(file.read(page - 8, back.data(), back.size()));  // across two boundaries
+  EXPECT_TRUE(std::equal(back.begin(), back.end(), pattern.begin() + (page - 8)));
+  for (const auto& [offset, bytes] : {std::pair<size_t, size_t>{0, 5 * page}, {page, 3 * page}}) {
+    const auto* mapped = static_cast<const uint8_t*>(file.map(offset, bytes, platform::Mapping::kRead));
+    ASSERT_NE(mapped, nullptr) << offset;
+    EXPECT_TRUE(std::equal(mapped, mapped + bytes, pattern.begin() + offset)) << offset;
+    platform::unmapShared(const_cast<uint8_t*>(mapped), bytes);
+  }
+  // A write past the end grows the last piece; a shrink empties the pieces past the new end.
+  ASSERT_TRUE(file.write(5 * page, "tail", 4));
+  EXPECT_EQ(file.size(), static_cast<int64_t>(5 * page + 4));
+  char tail[5] = {};
+  ASSERT_TRUE(file.read(5 * page, tail, 4));
+  EXPECT_STREQ(tail, "tail");
+  ASSERT_TRUE(file.resize(2 * page));
+  EXPECT_EQ(file.size(), static_cast<int64_t>(2 * page));
+  EXPECT_FALSE(file.read(2 * page - 4, back.data(), 8));
+  ASSERT_TRUE(file.read(page, back.data(), page));
+  EXPECT_TRUE(std::equal(back.begin(), back.begin() + page, pattern.begin() + page));
+
+  ASSERT_TRUE(file.cut({100, page + 100}));
+  EXPECT_EQ(file.map(0, page + 100, platform::Mapping::kRead), nullptr);
+  EXPECT_FALSE(file.cut({page, 2 * page, 3 * page, 4 * page, 5 * page}));  // more than it has
+}
+
 TEST(ChildProcess, AFileMappedForWritingCannotBeSealed) {
   platform::SharedFile file("child-process-test");
   ASSERT_TRUE(file.resize(platform::pageBytes()));
@@ -168,6 +206,18 @@ TEST(ChildProcess, AFileMappedForWritingCannotBeSealed) {
   EXPECT_EQ(problem, "it is still mapped for writing");
   platform::unmapShared(writable, platform::pageBytes());
   EXPECT_TRUE(file.seal(problem)) << problem;
+
+  // In pieces: one piece still mapped for writing keeps the whole file from being sealed.
+  const size_t page = platform::pageBytes();
+  platform::SharedFile pieces("child-process-test", 3);
+  ASSERT_TRUE(pieces.cut({page, 2 * page, 3 * page}));
+  writable = pieces.map(2 * page, page, platform::Mapping::kWrite);
+  ASSERT_NE(writable, nullptr);
+  EXPECT_FALSE(pieces.seal(problem));
+  platform::unmapShared(writable, page);
+  EXPECT_TRUE(pieces.seal(problem)) << problem;
+  EXPECT_FALSE(pieces.write(2 * page, "x", 1));
+  EXPECT_FALSE(pieces.resize(4 * page));
 }
 
 TEST(ChildProcess, ACancelFromAnotherThreadEndsTheWaitAtOnce) {

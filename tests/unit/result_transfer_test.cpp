@@ -254,16 +254,31 @@ TEST(ResultTransfer, GarbageInTheSharedFileIsAMalformedResult) {
          const int32_t count = 5;
          f.write(8, &count, sizeof count);
        }},
+      {"pieces that are not whole pages",
+       [](platform::SharedFile& f) {
+         ImportResult r = sampleResult();
+         r.geometry = mapSceneArrays(f, 6);
+         buildBatches(r.geometry);
+         writeSharedResult(f, r);
+         r.geometry = SceneGeometry{};
+         const auto size = static_cast<uint64_t>(f.size());
+         if (f.pieces() > 1) f.cut({100, size});
+       }},
   };
-  for (const Case& c : cases) {
-    platform::SharedFile file("result-transfer-test");
-    ASSERT_TRUE(file.ok());
-    c.write(file);
-    const ImportResult r = readSharedResult(file, reportOnly(), "m.obj");
-    EXPECT_FALSE(r.ok) << c.name;
-    EXPECT_EQ(r.error.rfind(prefix, 0), 0u) << c.name << ": " << r.error;
-    EXPECT_EQ(r.geometry.vertexCount, 0) << c.name;
-  }
+  for (const int pieces : {1, kResultPieces})
+    for (const Case& c : cases) {
+      platform::SharedFile file("result-transfer-test", pieces);
+      ASSERT_TRUE(file.ok());
+      c.write(file);
+      const ImportResult r = readSharedResult(file, reportOnly(), "m.obj");
+      if (pieces == 1 && std::string(c.name) == "pieces that are not whole pages") {
+        EXPECT_TRUE(r.ok) << r.error;  // one piece: nothing to misplace, the result is whole
+        continue;
+      }
+      EXPECT_FALSE(r.ok) << pieces << " " << c.name;
+      EXPECT_EQ(r.error.rfind(prefix, 0), 0u) << pieces << " " << c.name << ": " << r.error;
+      EXPECT_EQ(r.geometry.vertexCount, 0) << pieces << " " << c.name;
+    }
 }
 
 TEST(IsolatedImport, AChildThatFailsOnPurposeGivesTheReasonAndTheNextImportWorks) {
