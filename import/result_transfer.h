@@ -1,6 +1,7 @@
 // How an import's result crosses from the helper that made it to the parent, without a copy of
 // the arrays: one shared file (a header, the scene's six arrays each from a page boundary,
-// then the rest -- outcome, error, warnings, slot images -- as length-prefixed fields) and the
+// then the rest -- outcome, error, warnings, slot images -- as length-prefixed fields; kept in
+// pieces that the parent maps end to end as one region) and the
 // messages on the helper's pipe (progress, then the report that the file is whole). The parent
 // seals the file before it reads a byte of it, and checks every count and length against the
 // bytes really there before it allocates or trusts anything.
