@@ -26,6 +26,18 @@ ImportResult failed(const std::string& why, bool stopped = false) {
   return out;
 }
 
+// The file the helper leaves its result in: in pieces, or in one where this process may not
+// open that many descriptors (the pieces, and their copies while the helper starts) with room
+// to spare.
+constexpr int kSpareDescriptors = 256;
+platform::SharedFile resultFile() {
+  if (platform::descriptorLimit() > kHelperResult + 2 * kResultPieces + kSpareDescriptors) {
+    platform::SharedFile pieces("texcoord-import", kResultPieces);
+    if (pieces.ok()) return pieces;
+  }
+  return platform::SharedFile("texcoord-import");
+}
+
 std::string helperPath() {
   return platform::joinPath(platform::programFolder(), kImportHelperProgram);
 }
@@ -35,7 +47,7 @@ std::string helperPath() {
 ImportResult isolate(const std::string& name, int64_t storedBytes, const ImportOptions& options,
                      const ImportControl& control, std::vector<std::string> args,
                      const platform::SharedFile* input) {
-  platform::SharedFile file("texcoord-import", kResultPieces);
+  platform::SharedFile file = resultFile();
   if (!file.ok()) return failed(name + ": no shared memory for the importer: " + file.problem());
   std::vector<platform::ChildDescriptor> handed;
   if (input) handed.push_back({input->descriptor(), kHelperInput});

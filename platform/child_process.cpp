@@ -48,8 +48,6 @@ constexpr const char* kLimitsVariable = "TEXCOORD_CHILD_LIMITS";
 // Signals a fault raises: the kernel ends the child on them.
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU};
 
-// Descriptors handed to a child are first copied this high, above every number they go to.
-constexpr int kFirstHandedCopy = 64;
 
 // The most a child's messages are read at once.
 constexpr size_t kMessageChunk = 4096;
@@ -244,18 +242,19 @@ bool Child::start(const std::string& program, const std::vector<std::string>& ar
     problem = std::string("could not be started: ") + std::strerror(errno);
     return false;
   }
-  // Copied high first, so that no descriptor handed over lands on another before it is used,
-  // whatever numbers ours have (0 to 2 among them, when those were closed).
+  // Copied above every number they go to first, so that no descriptor handed over lands on
+  // another before it is used, whatever numbers ours have (0 to 2 among them, when those were
+  // closed).
   std::vector<int> copies;
   std::vector<ChildDescriptor> moves = handed;
   moves.push_back({pipeEnds[1], kChildMessages});
   SpawnSetup setup;
   int highest = kChildMessages;
+  for (const ChildDescriptor& d : moves) highest = std::max(highest, d.as);
   for (const ChildDescriptor& d : moves) {
-    const int copy = fcntl(d.fd, F_DUPFD_CLOEXEC, kFirstHandedCopy);
+    const int copy = fcntl(d.fd, F_DUPFD_CLOEXEC, highest + 1);
     copies.push_back(copy);
     posix_spawn_file_actions_adddup2(&setup.actions, copy, d.as);
-    highest = std::max(highest, d.as);
   }
   posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
@@ -432,17 +431,13 @@ SharedFile::SharedFile(const char* name, int pieces) {
   }
 }
 
-SharedFile SharedFile::adopt(int firstFd, int pieces) {
+SharedFile SharedFile::adopt(int firstFd, int mostPieces) {
   SharedFile file;
-  for (int k = 0; k < pieces; ++k) {
-    const int fd = firstFd + k;
-    if (firstFd < 0 || fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
-      file.fds_.clear();  // the ones taken are closed when the process ends
-      file.problem_ = "no such descriptor";
-      return file;
-    }
+  for (int fd = firstFd; firstFd >= 0 && fd - firstFd < mostPieces; ++fd) {
+    if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) break;
     file.fds_.push_back(fd);
   }
+  if (!file.ok()) file.problem_ = "no such descriptor";
   return file;
 }
 
@@ -594,6 +589,13 @@ bool SharedFile::seal(std::string& problem) {
 
 void unmapShared(void* data, size_t bytes) {
   if (data) munmap(data, bytes);
+}
+
+int descriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > INT_MAX ? INT_MAX
+                                                                       : static_cast<int>(limit.rlim_cur);
 }
 
 size_t pageBytes() {

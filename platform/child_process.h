@@ -143,8 +143,9 @@ enum class Mapping {
 class SharedFile {
  public:
   explicit SharedFile(const char* name, int pieces = 1);
-  // Takes over `pieces` descriptors handed to this process, from `firstFd` on.
-  static SharedFile adopt(int firstFd, int pieces = 1);
+  // Takes over the descriptors handed to this process from `firstFd` on, as its pieces: as many
+  // as are open one after the other, at most `mostPieces`.
+  static SharedFile adopt(int firstFd, int mostPieces = 1);
   ~SharedFile();
   SharedFile(SharedFile&& other) noexcept;
   SharedFile(const SharedFile&) = delete;
@@ -184,6 +185,9 @@ class SharedFile {
 void unmapShared(void* data, size_t bytes);
 
 size_t pageBytes();
+
+// How many descriptors this process may have open (its soft limit).
+int descriptorLimit();
 
 // `fd` moved above the standard descriptors when it is one of them (their place was free, so
 // stdin, stdout or stderr was closed): nothing written to stderr lands in it. -1 stays -1.

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,6 +133,26 @@ TEST(IsolatedImport, NoChildIsLeftAfterManyImports) {
         << childrenOfOurs() << " children left";
     std::this_thread::yield();
   }
+}
+
+// A process with few descriptors left to open (a viewer near its limit) still imports: the
+// result then crosses in a file of one piece.
+TEST(IsolatedImport, AProcessNearItsDescriptorLimitStillImports) {
+  TempDir dir;
+  writeText(dir, "strip.obj", stripObj(3000));
+  // The limit leaves 16 descriptors free below it.
+  int limit = 0;
+  for (int free = 0; free < 16; ++limit)
+    if (fcntl(limit, F_GETFD) < 0) ++free;
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit few = before;
+  few.rlim_cur = static_cast<rlim_t>(limit);  // far fewer than a file in pieces takes
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+  const ImportResult r = importModel(dir.file("strip.obj"), {});
+  setrlimit(RLIMIT_NOFILE, &before);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.geometry.vertexCount, 3 * 2998);
 }
 
 // Progress rises to the end of assimp's share and beyond, on the importing thread; a cancel
