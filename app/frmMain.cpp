@@ -62,8 +62,16 @@ void frmMain::openWindow(const platform::Backend& on, const char* caption, int w
 bool frmMain::load(std::string& failure) {
   if (quitting) return true;
 
-  if (!makeWindowContext(failure)) return false;
+  std::string noContext;
+  const bool context = makeWindowContext(noContext);
   markStartup("context");
+  // A picture's scene was opening meanwhile. Its failure is told first: it was asked for first.
+  if (!takePictureScene(failure)) return false;
+  markStartup("scene_open");
+  if (!context) {
+    failure = noContext;
+    return false;
+  }
   backend->finishShowing(window);
   markStartup("show");
   startUp();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/pending_import.h"
+#include "app/picture_open.h"
 #include "app/scene_watch.h"
 #include "app/model_scene.h"
 #include "app/view_state.h"
@@ -160,6 +161,9 @@ struct frmMain {
   uint32_t startTick = 0;  // the tick count when the program started
   // What opening the scene given on the command line said, kept for the log once it is chosen
   std::vector<std::string> openMessages;
+  // The scene of a picture (--output, a thumbnail), opening while the context is made; not
+  // valid when there is none or it has been taken
+  std::future<PictureOpen> pictureOpen;
 
   // Creates the window on `backend`, its events going to this object's handlers.
   void openWindow(const platform::Backend& on, const char* caption, int width, int height);
@@ -196,6 +200,9 @@ struct frmMain {
 
   // Start-up steps. startUp runs every step after the context and the first resize.
   bool makeWindowContext(std::string& failure);
+  // Waits for the picture's scene to be opened, when one is opening. False with the reason
+  // when it cannot be: what the open said before that is on stderr.
+  bool takePictureScene(std::string& failure);
   void startUp();
   void setFixedGlState();
   void loadTextures();

@@ -32,9 +32,10 @@ int answerWithoutWindow(const CommandLine& line) {
   return exitStatusFor(line.action);
 }
 
-// The scene the command line names: for a picture it is opened here, before anything is drawn;
-// for the window it opens beside the frame loop from now on, while the window comes up. False
-// with the reason on stderr when there is nothing there, or the picture's scene cannot be read.
+// The scene the command line names: for a picture it opens on a thread of its own while the
+// context is made, and the picture waits for it before anything is drawn; for the window it
+// opens beside the frame loop from now on, while the window comes up. False with the reason on
+// stderr when there is nothing there.
 bool openNamedScene(frmMain& form, const CommandLine& line) {
   std::string problem;
   SceneRequest request;
@@ -47,27 +48,11 @@ bool openNamedScene(frmMain& form, const CommandLine& line) {
   request.caption = windowCaption(request.name);
   form.sceneSource = request.source;
   form.sourceName = request.name;
-  if (line.outputFile.empty()) {
+  if (line.outputFile.empty())
     form.requestScene(std::move(request));
-    return true;
-  }
-  // The log file is chosen at start-up; what the open says waits for it.
-  const LogSink toLog = [&form](const std::string& message) {
-    form.openMessages.push_back(message);
-  };
-  OpenProgress progress;
-  const uint32_t started = platform::tickCount();
-  if (form.sceneSource.open(problem, toLog, progress)) {
-    if (form.sceneSource.model)
-      form.importMs = static_cast<int64_t>(platform::tickCount() - started);
-    return true;
-  }
-  // The failure itself is said once, not as a warning too.
-  for (const std::string& message : form.openMessages)
-    if (message.find(problem) == std::string::npos)
-      platform::printLine(stderr, "texcoord-viewer: ", message);
-  platform::printLine(stderr, "texcoord-viewer: ", problem);
-  return false;
+  else
+    form.pictureOpen = openPictureScene(form.sceneSource, true);
+  return true;
 }
 
 }  // namespace

@@ -103,14 +103,12 @@ int makeThumbnail(int size, const std::string& file, const std::string& output) 
   form->writesOnlyOutput = true;
   thumbnailView(*form);
   std::string problem;
-  // The importer's warnings have no one to read them here.
-  const LogSink quiet = [](const std::string&) {};
-  OpenProgress progress;
-  if (!sceneSourceForPath(file, form->sceneSource, problem, form->modelOptions) ||
-      !form->sceneSource.open(problem, quiet, progress)) {
+  if (!sceneSourceForPath(file, form->sceneSource, problem, form->modelOptions)) {
     platform::printLine(stderr, kPrefix, problem);
     return kExitFailed;
   }
+  // It opens while the context is made. The importer's warnings have no one to read them here.
+  form->pictureOpen = openPictureScene(form->sceneSource, false);
   form->outputFile = output;
   const platform::Backend& backend = platform::offscreenBackend();
   form->openWindow(backend, kCaption, size, size);

@@ -325,6 +325,32 @@ TEST(Pictures, OutputIsAPngOrAJpegByItsNameAndNothingElse) {
   }
 }
 
+// The model opens while the context is made; when it cannot be opened, that is what the run
+// says, before anything is set up: no log, no picture, with a context or without one.
+TEST(Pictures, OutputOfAModelThatCannotBeOpenedIsItsOneLineAndWritesNothing) {
+  TempDir dir;
+  makeProgramFolder(dir);
+  // Beside a viewer copied without its importer, no model can be opened.
+  dir.write("cube.obj", std::vector<uint8_t>{'v', ' ', '0', ' ', '0', ' ', '0', '\n'});
+  const std::string home = dir.file("home");
+  const std::vector<std::vector<std::pair<std::string, std::string>>> cases = {
+      {{"HOME", home}},
+      {{"HOME", home}, {"__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/vendor.json"}}};
+  for (const auto& env : cases) {
+    SCOPED_TRACE(env.back().first);
+    const Finished run = runWithoutDisplay(
+        dir, launchWith({"--output", dir.file("x.png"), dir.file("cube.obj")}, env));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(std::regex_match(run.stderrText,
+                                 std::regex("texcoord-viewer: " + dir.file("cube.obj") +
+                                            ": cannot load the model importer: [^\n]+\n")))
+        << run.stderrText;
+    EXPECT_FALSE(fs::exists(dir.file("x.png")));
+    EXPECT_FALSE(fs::exists(dir.file("Log.txt")));
+    EXPECT_FALSE(fs::exists(home));
+  }
+}
+
 TEST(Pictures, OutputWithNoGlContextIsOneLineAndExit1) {
   TempDir dir;
   makeProgramFolder(dir);
