@@ -14,6 +14,7 @@
 #include "app/thumbnail.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/text.h"
 #include "platform/window.h"
 
@@ -58,6 +59,7 @@ bool openNamedScene(frmMain& form, const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::growHeapInLargeSteps();
   const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc),
                                             kClientWidth, kClientHeight);
   if (line.action == CommandAction::kThumbnail)

@@ -1,5 +1,6 @@
 #include "platform/memory.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace platform {
@@ -9,6 +10,10 @@ uint64_t physicalMemoryBytes() {
   const long pageSize = sysconf(_SC_PAGESIZE);
   if (pages <= 0 || pageSize <= 0) return 0;
   return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+}
+
+void growHeapInLargeSteps() {
+  mallopt(M_TOP_PAD, kHeapStepBytes);
 }
 
 }  // namespace platform
