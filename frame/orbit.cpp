@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "frame/timing.h"
+#include "platform/cores.h"
 
 namespace {
 
@@ -15,6 +17,10 @@ constexpr double kPlaneMargin = 0.02;
 constexpr double kNearOfFar = 1e-4;
 // Held Up's settled speed at scale 1, in units a second: 50 f / 10 x 0.55 / 0.45 a frame,
 // with f the frame interval in 10-ms units.
+// A model's sphere is found by this many threads at most, and by one below this many vertices:
+// three million vertices took one thread 11 ms, most of the first frame's work before drawing.
+constexpr int kMaxSphereParts = 8;
+constexpr int64_t kMinSphereParallelVertices = 200'000;
 constexpr double kWalkUnitsPerSecond = 5.0 * 0.55 / 0.45 * 1000.0 / kTimeUnitMs;
 
 bool finite(const Vec3& v) {
@@ -35,31 +41,74 @@ double smallerHalfAngle(double aspect) {
   return aspect >= 1.0 || !(aspect > 0.0) ? half : std::atan(std::tan(half) * aspect);
 }
 
+// The box around the finite vertices of [first, last).
+struct Box {
+  Vec3d lo{0, 0, 0}, hi{0, 0, 0};
+  bool empty = true;
+};
+
+Box boxOf(const Vec3* vertices, int64_t first, int64_t last) {
+  Box b;
+  for (int64_t i = first; i < last; ++i) {
+    const Vec3& v = vertices[i];
+    if (!finite(v)) continue;
+    if (b.empty) {
+      b.lo = b.hi = {v.x, v.y, v.z};
+      b.empty = false;
+    }
+    b.lo = {std::min<double>(b.lo.x, v.x), std::min<double>(b.lo.y, v.y),
+            std::min<double>(b.lo.z, v.z)};
+    b.hi = {std::max<double>(b.hi.x, v.x), std::max<double>(b.hi.y, v.y),
+            std::max<double>(b.hi.z, v.z)};
+  }
+  return b;
+}
+
+Box merged(const Box& a, const Box& b) {
+  if (a.empty) return b;
+  if (b.empty) return a;
+  Box m;
+  m.empty = false;
+  m.lo = {std::min(a.lo.x, b.lo.x), std::min(a.lo.y, b.lo.y), std::min(a.lo.z, b.lo.z)};
+  m.hi = {std::max(a.hi.x, b.hi.x), std::max(a.hi.y, b.hi.y), std::max(a.hi.z, b.hi.z)};
+  return m;
+}
+
+// The squared distance from `centre` of the farthest finite vertex of [first, last).
+double farthestFrom(Vec3d centre, const Vec3* vertices, int64_t first, int64_t last) {
+  double farthest = 0.0;
+  for (int64_t i = first; i < last; ++i) {
+    const Vec3& v = vertices[i];
+    if (!finite(v)) continue;
+    const Vec3d d = minus({v.x, v.y, v.z}, centre);
+    farthest = std::max(farthest, d.x * d.x + d.y * d.y + d.z * d.z);
+  }
+  return farthest;
+}
+
 }  // namespace
 
 BoundingSphere boundingSphere(const Vec3* vertices, int64_t count) {
+  // Each part's box and farthest vertex, then theirs: a minimum, maximum or farthest is the
+  // same in any order, so the sphere is the one a single pass finds.
+  const int parts =
+      count < kMinSphereParallelVertices ? 1 : std::min(platform::usableCores(), kMaxSphereParts);
+  const auto first = [&](int part) { return platform::partStart(count, parts, part); };
+  std::vector<Box> boxes(parts);
+  platform::runParts(
+      parts, [&](int part) { boxes[part] = boxOf(vertices, first(part), first(part + 1)); });
+  Box box;
+  for (const Box& b : boxes) box = merged(box, b);
   BoundingSphere s;
-  Vec3d lo{0, 0, 0}, hi{0, 0, 0};
-  for (int64_t i = 0; i < count; ++i) {
-    const Vec3& v = vertices[i];
-    if (!finite(v)) continue;
-    if (s.empty) {
-      lo = hi = {v.x, v.y, v.z};
-      s.empty = false;
-    }
-    lo = {std::min<double>(lo.x, v.x), std::min<double>(lo.y, v.y), std::min<double>(lo.z, v.z)};
-    hi = {std::max<double>(hi.x, v.x), std::max<double>(hi.y, v.y), std::max<double>(hi.z, v.z)};
-  }
-  if (s.empty) return s;
-  s.centre = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
-  double farthest = 0.0;
-  for (int64_t i = 0; i < count; ++i) {
-    const Vec3& v = vertices[i];
-    if (!finite(v)) continue;
-    const Vec3d d = minus({v.x, v.y, v.z}, s.centre);
-    farthest = std::max(farthest, d.x * d.x + d.y * d.y + d.z * d.z);
-  }
-  s.radius = farthest > 0.0 ? std::sqrt(farthest) : 1.0;
+  if (box.empty) return s;
+  s.empty = false;
+  s.centre = {(box.lo.x + box.hi.x) / 2, (box.lo.y + box.hi.y) / 2, (box.lo.z + box.hi.z) / 2};
+  std::vector<double> farthest(parts, 0.0);
+  platform::runParts(parts, [&](int part) {
+    farthest[part] = farthestFrom(s.centre, vertices, first(part), first(part + 1));
+  });
+  const double most = *std::max_element(farthest.begin(), farthest.end());
+  s.radius = most > 0.0 ? std::sqrt(most) : 1.0;
   return s;
 }
 

@@ -1,6 +1,7 @@
 // How many cores this process may run on, and work split over threads.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 namespace platform {
@@ -12,5 +13,11 @@ int usableCores();
 // Runs work(0) ... work(parts - 1) at once, work(0) on this thread, and returns when all are
 // done. A part whose thread cannot be had runs on this thread after the others started.
 void runParts(int parts, const std::function<void(int part)>& work);
+
+// Start of part `part` of `parts` over [0, count), the parts as even as they can be; part
+// `parts` starts at `count`.
+inline int64_t partStart(int64_t count, int parts, int part) {
+  return count / parts * part + count % parts * part / parts;
+}
 
 }  // namespace platform

@@ -72,6 +72,45 @@ TEST(BoundingSphere, CentredOnTheBoxThroughTheFarthestVertex) {
   }
 }
 
+// A large model's sphere is found in parts at once; the parts' boxes and farthest vertices must
+// come together as one pass would have them, wherever the extremes and the gaps fall.
+TEST(BoundingSphere, OfALargeModelIsTheSameWhereverItsExtremesAndGapsLie) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const int64_t n = 1'000'000;
+  struct Case {
+    std::string name;
+    int64_t nanRun;     // vertices from the start that are not numbers
+    int64_t low, high;  // where the box's lowest and highest points are
+    int64_t far;        // where the farthest vertex is, inside the box
+  };
+  const Case cases[] = {
+      {"extremes at the two ends", 0, 0, n - 1, n / 2},
+      {"the first third not numbers, the farthest vertex just after", n / 3, n / 3 + 5, n - 1,
+       n / 3},
+      {"the farthest vertex last", 0, n / 5, n / 4, n - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The box [9, 11] x [19, 21] x {30}, each side's ends on vertices of their own, and a vertex
+    // towards its corner: farther from the centre (10, 20, 30) than any side's end.
+    std::vector<Vec3> v(n, Vec3{10, 20, 30});
+    for (int64_t i = 0; i < c.nanRun; ++i) v[i] = {nan, 0, 0};
+    v[c.low] = {9, 20, 30};
+    v[c.low + 1] = {10, 19, 30};
+    v[c.high] = {11, 20, 30};
+    v[c.high - 1] = {10, 21, 30};
+    v[c.far] = {10.75f, 20.75f, 30};
+    const BoundingSphere s = boundingSphere(v.data(), n);
+    EXPECT_FALSE(s.empty);
+    EXPECT_DOUBLE_EQ(s.centre.x, 10.0);
+    EXPECT_DOUBLE_EQ(s.centre.y, 20.0);
+    EXPECT_DOUBLE_EQ(s.centre.z, 30.0);
+    EXPECT_DOUBLE_EQ(s.radius, std::sqrt(1.125));
+  }
+  const std::vector<Vec3> none(n, Vec3{nan, nan, nan});
+  EXPECT_TRUE(boundingSphere(none.data(), n).empty);
+}
+
 // The sphere's outline seen from the eye, as a share of the smaller side's half-size.
 double outlineShare(const OrbitState& o, const BoundingSphere& s, double aspect) {
   const double half = kFieldOfView * kPi / 360.0;
