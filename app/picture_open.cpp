@@ -1,10 +1,12 @@
 #include "app/picture_open.h"
 
+#include <chrono>
 #include <system_error>
 #include <utility>
 
 #include "app/frmMain.h"
 #include "platform/clock.h"
+#include "platform/memory.h"
 #include "platform/text.h"
 
 std::future<PictureOpen> openPictureScene(SceneSource source, bool keepMessages) {
@@ -29,6 +31,13 @@ std::future<PictureOpen> openPictureScene(SceneSource source, bool keepMessages)
 
 bool frmMain::takePictureScene(std::string& failure) {
   if (!pictureOpen.valid()) return true;
+  // An import outlasts the context. The wait faults in the heap memory the driver will bin the
+  // model's triangles into, until the import is done.
+  platform::WarmHeap warm;
+  while (pictureOpen.wait_for(std::chrono::seconds(0)) == std::future_status::timeout &&
+         platform::warmHeapStep(warm)) {
+  }
+  platform::releaseWarmHeap(warm);
   PictureOpen opened = pictureOpen.get();
   if (opened.ok) {
     if (sceneSource.model) importMs = opened.openMs;
