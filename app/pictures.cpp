@@ -5,6 +5,7 @@
 #include <future>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 #include "app/command_line.h"
 #include "app/frmMain.h"
@@ -28,6 +29,26 @@ std::string writeScreenshot(const Picture& picture, const std::string& folder,
   std::string failure;
   const std::string path = saveNewPicture(picture, folder, time, failure);
   return path.empty() ? "Screenshot not saved: " + failure : "Screenshot saved: " + path;
+}
+
+// Gives back `array` on a thread of its own, or here when there is none to be had.
+template <class Array>
+void releaseAside(Array array, std::vector<std::thread>& threads) {
+  try {
+    threads.emplace_back([gone = std::move(array)] {});
+  } catch (const std::system_error&) {
+  }
+}
+
+// The scene's arrays, each given back on a thread of its own until the threads are joined.
+std::vector<std::thread> releaseAside(SceneGeometry scene) {
+  std::vector<std::thread> threads;
+  releaseAside(std::move(scene.vertices), threads);
+  releaseAside(std::move(scene.normals), threads);
+  releaseAside(std::move(scene.colors), threads);
+  releaseAside(std::move(scene.texCoords), threads);
+  releaseAside(std::move(scene.textureIds), threads);
+  return threads;
 }
 
 }  // namespace
@@ -114,6 +135,9 @@ void frmMain::logScreenshots(bool waitForAll) {
 }
 
 void frmMain::writeOutput() {
+  // The frame is drawn and the run ends with its picture. A large model's arrays take tens of
+  // milliseconds each to give back, so they go on threads of their own while it is encoded.
+  std::vector<std::thread> releases = releaseAside(std::move(scene));
   int width = 0, height = 0;
   backend->clientSize(window, width, height);
   std::string failure;
@@ -121,4 +145,5 @@ void frmMain::writeOutput() {
   if (view.transparentBackground) clearUndrawnPixels(frame);
   if (!savePicture(frame, outputFile, failure)) outputFailure = failure;
   quitting = true;
+  for (std::thread& release : releases) release.join();
 }
