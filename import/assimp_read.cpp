@@ -5,6 +5,8 @@
 #include <assimp/postprocess.h>
 
 #include <algorithm>
+#include <assimp/DefaultIOSystem.h>
+
 #include <assimp/DefaultLogger.hpp>
 #include <assimp/IOSystem.hpp>
 #include <assimp/LogStream.hpp>
@@ -109,6 +111,27 @@ class OneBufferSystem : public Assimp::IOSystem {
   char getOsSeparator() const override { return '/'; }
   Assimp::IOStream* Open(const char* file, const char* mode) override {
     if (name_ != file || std::strchr(mode, 'w')) return nullptr;
+    return new Assimp::MemoryIOStream(data_, size_);
+  }
+  void Close(Assimp::IOStream* stream) override { delete stream; }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  std::string name_;
+};
+
+// The disk, but for one file whose bytes are held in memory in place of what it holds.
+class StandInSystem : public Assimp::DefaultIOSystem {
+ public:
+  StandInSystem(const uint8_t* data, size_t size, std::string name)
+      : data_(data), size_(size), name_(std::move(name)) {}
+  bool Exists(const char* file) const override {
+    return name_ == file || Assimp::DefaultIOSystem::Exists(file);
+  }
+  Assimp::IOStream* Open(const char* file, const char* mode) override {
+    if (name_ != file) return Assimp::DefaultIOSystem::Open(file, mode);
+    if (std::strchr(mode, 'w')) return nullptr;
     return new Assimp::MemoryIOStream(data_, size_);
   }
   void Close(Assimp::IOStream* stream) override { delete stream; }
@@ -230,5 +253,16 @@ const aiScene* readWithAssimp(Assimp::Importer& importer, const uint8_t* data, s
                               const std::string& name, bool points,
                               std::vector<std::string>& warnings, std::string& error) {
   importer.SetIOHandler(new OneBufferSystem(data, size, name));
+  return read(importer, name, points, warnings, error);
+}
+
+const aiScene* readWithAssimpInPlaceOf(Assimp::Importer& importer, const std::string& name,
+                                       const uint8_t* data, size_t size, bool otherFiles,
+                                       bool points, std::vector<std::string>& warnings,
+                                       std::string& error) {
+  if (otherFiles)
+    importer.SetIOHandler(new StandInSystem(data, size, name));
+  else
+    importer.SetIOHandler(new OneBufferSystem(data, size, name));
   return read(importer, name, points, warnings, error);
 }

@@ -27,6 +27,13 @@ const aiScene* readWithAssimp(Assimp::Importer& importer, const uint8_t* data, s
                               const std::string& name, bool points,
                               std::vector<std::string>& warnings, std::string& error);
 
+// The same for the file `name` read as the bytes at `data` in place of what it holds; the
+// files it names are read from disk when `otherFiles`, else none can be opened.
+const aiScene* readWithAssimpInPlaceOf(Assimp::Importer& importer, const std::string& name,
+                                       const uint8_t* data, size_t size, bool otherFiles,
+                                       bool points, std::vector<std::string>& warnings,
+                                       std::string& error);
+
 // What an import of a file of `bytes` may take while assimp reads it: 1 GiB and 64 times the
 // file, at most half the machine's memory.
 uint64_t defaultReadBudget(uint64_t bytes);

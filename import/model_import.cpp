@@ -1,6 +1,7 @@
 #include "import/model_import.h"
 
 #include <algorithm>
+#include <optional>
 #include <assimp/ProgressHandler.hpp>
 #include <span>
 
@@ -8,6 +9,8 @@
 #include "import/assimp_traps.h"
 #include "import/image_decode.h"
 #include "import/material_images.h"
+#include "import/obj_fast.h"
+#include "import/parallel_parts.h"
 #include "import/scene_fill.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -165,10 +168,102 @@ void nameWarnings(const std::string& model, std::vector<std::string>& warnings) 
   for (std::string& w : warnings) w = model + ": " + w;
 }
 
+// A file our own OBJ reader may take: assimp reads one named .obj as OBJ, whatever it holds.
+bool namedObj(const std::string& name) {
+  std::string extension = platform::fileExtension(name);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".obj";
+}
+
+// The bytes of OBJ text a face takes at least ("f 1//1 2//1 3//1"): how many parts its reading
+// is split into follows from the file's size as from a count of triangles.
+constexpr size_t kLeastFaceBytes = 16;
+
+// The model of `size` bytes at `data`, named `name`, read by our own OBJ reader with assimp
+// reading the stand-in file in its place (the files it names from disk when `otherFiles`);
+// nullopt when the reader does not take it whole.
+std::optional<ImportResult> importPlainObj(const uint8_t* data, size_t size,
+                                           const std::string& name, bool otherFiles,
+                                           const std::string& folder, const ImportOptions& options,
+                                           const SceneAllocator& allocate,
+                                           const ImportProgress& progress) {
+  if (!namedObj(name)) return std::nullopt;
+  const int parts = partsForTriangles(static_cast<int64_t>(size / kLeastFaceBytes));
+  ObjText text;
+  if (!parseObjText(reinterpret_cast<const char*>(data), size, parts, text).empty())
+    return std::nullopt;
+  if (progress) progress(kReadShare / 2);
+  ImportResult out;
+  Reader importer = newReader(options, {});
+  std::string why;
+  const auto* skeleton = reinterpret_cast<const uint8_t*>(text.skeleton.data());
+  const aiScene* scene =
+      readWithAssimpInPlaceOf(*importer, name, skeleton, text.skeleton.size(), otherFiles,
+                              options.points, out.warnings, why);
+  if (!scene) return std::nullopt;
+  // Declared after the importer, so that the scene gets its own arrays back before it goes.
+  ObjSceneArrays arrays;
+  if (!arrays.fill(*const_cast<aiScene*>(scene), text, parts).empty()) return std::nullopt;
+  nameWarnings(name, out.warnings);
+  return convert(scene, name, folder, options, allocate, progress, std::move(out));
+}
+
+// The whole of a file that is not too large to hold in memory; empty when it cannot be read.
+std::vector<uint8_t> wholeFile(const std::string& path, int64_t length) {
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.resize(static_cast<size_t>(length));
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+  const int64_t got = platform::readBlock(path, bytes.data(), bytes.size());
+  if (got != length) return {};
+  return bytes;
+}
+
 }  // namespace
+
+std::optional<ImportResult> importPlainObjHere(const std::string& path,
+                                               const ImportOptions& options,
+                                               const SceneAllocator& allocate,
+                                               const ImportProgress& progress) {
+  if (!namedObj(path)) return std::nullopt;
+  const int64_t length = platform::fileLength(path);
+  if (length <= 0 || static_cast<uint64_t>(length) > SIZE_MAX / 2) return std::nullopt;
+  const std::vector<uint8_t> bytes = wholeFile(path, length);
+  if (bytes.empty()) return std::nullopt;
+  const std::string folder = platform::parentFolder(path);
+  return importPlainObj(bytes.data(), bytes.size(), path, true, folder.empty() ? "." : folder,
+                        options, allocate, progress);
+}
+
+std::optional<ImportResult> importPlainObjFromMemoryHere(const uint8_t* data, size_t size,
+                                                         const std::string& name,
+                                                         const ImportOptions& options,
+                                                         const SceneAllocator& allocate,
+                                                         const ImportProgress& progress) {
+  return importPlainObj(data, size, name, false, "", options, allocate, progress);
+}
 
 ImportResult importModelHere(const std::string& path, const ImportOptions& options,
                              const SceneAllocator& allocate, const ImportProgress& progress) {
+  std::optional<ImportResult> plain = importPlainObjHere(path, options, allocate, progress);
+  if (plain) return std::move(*plain);
+  return importModelWithAssimpHere(path, options, allocate, progress);
+}
+
+ImportResult importModelFromMemoryHere(const uint8_t* data, size_t size, const std::string& name,
+                                       const ImportOptions& options, const SceneAllocator& allocate,
+                                       const ImportProgress& progress) {
+  std::optional<ImportResult> plain =
+      importPlainObjFromMemoryHere(data, size, name, options, allocate, progress);
+  if (plain) return std::move(*plain);
+  return importModelFromMemoryWithAssimpHere(data, size, name, options, allocate, progress);
+}
+
+ImportResult importModelWithAssimpHere(const std::string& path, const ImportOptions& options,
+                                       const SceneAllocator& allocate,
+                                       const ImportProgress& progress) {
   ImportResult out;
   const int64_t length = platform::fileLength(path);
   if (length < 0) {
@@ -193,9 +288,11 @@ ImportResult importModelHere(const std::string& path, const ImportOptions& optio
                  std::move(out));
 }
 
-ImportResult importModelFromMemoryHere(const uint8_t* data, size_t size, const std::string& name,
-                                       const ImportOptions& options, const SceneAllocator& allocate,
-                                       const ImportProgress& progress) {
+ImportResult importModelFromMemoryWithAssimpHere(const uint8_t* data, size_t size,
+                                                 const std::string& name,
+                                                 const ImportOptions& options,
+                                                 const SceneAllocator& allocate,
+                                                 const ImportProgress& progress) {
   ImportResult out;
   const std::string trap = modelTrap(name, data, size, static_cast<int64_t>(size),
                                      [&] { return std::span<const uint8_t>(data, size); });

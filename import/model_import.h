@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,26 @@ ImportResult importModelFromMemoryHere(const uint8_t* data, size_t size, const s
                                        const ImportOptions& options,
                                        const SceneAllocator& allocate = allocateScene,
                                        const ImportProgress& progress = {});
+
+// The same two, each file read by assimp alone.
+ImportResult importModelWithAssimpHere(const std::string& path, const ImportOptions& options,
+                                       const SceneAllocator& allocate = allocateScene,
+                                       const ImportProgress& progress = {});
+ImportResult importModelFromMemoryWithAssimpHere(const uint8_t* data, size_t size,
+                                                 const std::string& name,
+                                                 const ImportOptions& options,
+                                                 const SceneAllocator& allocate = allocateScene,
+                                                 const ImportProgress& progress = {});
+
+// The same two through our own reader of plain OBJ files (import/obj_fast.h), which the two
+// above try first: nullopt when it does not take the file whole, which then goes to assimp.
+std::optional<ImportResult> importPlainObjHere(const std::string& path,
+                                               const ImportOptions& options,
+                                               const SceneAllocator& allocate = allocateScene,
+                                               const ImportProgress& progress = {});
+std::optional<ImportResult> importPlainObjFromMemoryHere(
+    const uint8_t* data, size_t size, const std::string& name, const ImportOptions& options,
+    const SceneAllocator& allocate = allocateScene, const ImportProgress& progress = {});
 
 // Why a model file whose length reads `length` (below 0) cannot be imported.
 std::string modelFileProblem(int64_t length);
