@@ -102,35 +102,18 @@ class LogCapture {
   LogCapture& operator=(const LogCapture&) = delete;
 };
 
-// A file system holding one file: a model in memory cannot reach the disk.
-class OneBufferSystem : public Assimp::IOSystem {
+// One file's bytes held in memory, in place of what it holds; the disk for every other file
+// when `disk`, else no other file (a model in memory cannot reach the disk).
+class InPlaceSystem : public Assimp::DefaultIOSystem {
  public:
-  OneBufferSystem(const uint8_t* data, size_t size, std::string name)
-      : data_(data), size_(size), name_(std::move(name)) {}
-  bool Exists(const char* file) const override { return name_ == file; }
+  InPlaceSystem(const uint8_t* data, size_t size, std::string name, bool disk)
+      : data_(data), size_(size), name_(std::move(name)), disk_(disk) {}
+  bool Exists(const char* file) const override {
+    return name_ == file || (disk_ && Assimp::DefaultIOSystem::Exists(file));
+  }
   char getOsSeparator() const override { return '/'; }
   Assimp::IOStream* Open(const char* file, const char* mode) override {
-    if (name_ != file || std::strchr(mode, 'w')) return nullptr;
-    return new Assimp::MemoryIOStream(data_, size_);
-  }
-  void Close(Assimp::IOStream* stream) override { delete stream; }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  std::string name_;
-};
-
-// The disk, but for one file whose bytes are held in memory in place of what it holds.
-class StandInSystem : public Assimp::DefaultIOSystem {
- public:
-  StandInSystem(const uint8_t* data, size_t size, std::string name)
-      : data_(data), size_(size), name_(std::move(name)) {}
-  bool Exists(const char* file) const override {
-    return name_ == file || Assimp::DefaultIOSystem::Exists(file);
-  }
-  Assimp::IOStream* Open(const char* file, const char* mode) override {
-    if (name_ != file) return Assimp::DefaultIOSystem::Open(file, mode);
+    if (name_ != file) return disk_ ? Assimp::DefaultIOSystem::Open(file, mode) : nullptr;
     if (std::strchr(mode, 'w')) return nullptr;
     return new Assimp::MemoryIOStream(data_, size_);
   }
@@ -140,6 +123,7 @@ class StandInSystem : public Assimp::DefaultIOSystem {
   const uint8_t* data_;
   size_t size_;
   std::string name_;
+  bool disk_;
 };
 
 void configure(Assimp::Importer& importer, bool points) {
@@ -252,17 +236,13 @@ const aiScene* readWithAssimp(Assimp::Importer& importer, const std::string& pat
 const aiScene* readWithAssimp(Assimp::Importer& importer, const uint8_t* data, size_t size,
                               const std::string& name, bool points,
                               std::vector<std::string>& warnings, std::string& error) {
-  importer.SetIOHandler(new OneBufferSystem(data, size, name));
-  return read(importer, name, points, warnings, error);
+  return readWithAssimpInPlaceOf(importer, name, data, size, false, points, warnings, error);
 }
 
 const aiScene* readWithAssimpInPlaceOf(Assimp::Importer& importer, const std::string& name,
                                        const uint8_t* data, size_t size, bool otherFiles,
                                        bool points, std::vector<std::string>& warnings,
                                        std::string& error) {
-  if (otherFiles)
-    importer.SetIOHandler(new StandInSystem(data, size, name));
-  else
-    importer.SetIOHandler(new OneBufferSystem(data, size, name));
+  importer.SetIOHandler(new InPlaceSystem(data, size, name, otherFiles));
   return read(importer, name, points, warnings, error);
 }

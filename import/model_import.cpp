@@ -1,6 +1,8 @@
 #include "import/model_import.h"
 
 #include <algorithm>
+#include <atomic>
+#include <new>
 #include <optional>
 #include <assimp/ProgressHandler.hpp>
 #include <span>
@@ -13,6 +15,7 @@
 #include "import/parallel_parts.h"
 #include "import/scene_fill.h"
 #include "platform/files.h"
+#include "platform/cores.h"
 #include "platform/memory.h"
 #include "scene/image_fit.h"
 #include "scene/texture_loader.h"
@@ -208,17 +211,19 @@ std::optional<ImportResult> importPlainObj(const uint8_t* data, size_t size,
   return convert(scene, name, folder, options, allocate, progress, std::move(out));
 }
 
-// The whole of a file that is not too large to hold in memory; empty when it cannot be read.
-std::vector<uint8_t> wholeFile(const std::string& path, int64_t length) {
-  std::vector<uint8_t> bytes;
-  try {
-    bytes.resize(static_cast<size_t>(length));
-  } catch (const std::bad_alloc&) {
-    return {};
-  }
-  const int64_t got = platform::readBlock(path, bytes.data(), bytes.size());
-  if (got != length) return {};
-  return bytes;
+// The whole of a file of `length` bytes, read in `parts` parts at once (the pages of a large
+// buffer fill faster on several cores); null when it cannot be had as long.
+std::unique_ptr<uint8_t[]> wholeFile(const std::string& path, int64_t length, int parts) {
+  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[static_cast<size_t>(length)]);
+  if (!bytes) return nullptr;
+  std::atomic<bool> whole{true};
+  platform::runParts(parts, [&](int part) {
+    const int64_t from = partBegin(length, parts, part), to = partBegin(length, parts, part + 1);
+    if (to > from && platform::readBlockAt(path, from, bytes.get() + from,
+                                           static_cast<size_t>(to - from)) != to - from)
+      whole = false;
+  });
+  return whole ? std::move(bytes) : nullptr;
 }
 
 }  // namespace
@@ -230,11 +235,12 @@ std::optional<ImportResult> importPlainObjHere(const std::string& path,
   if (!namedObj(path)) return std::nullopt;
   const int64_t length = platform::fileLength(path);
   if (length <= 0 || static_cast<uint64_t>(length) > SIZE_MAX / 2) return std::nullopt;
-  const std::vector<uint8_t> bytes = wholeFile(path, length);
-  if (bytes.empty()) return std::nullopt;
+  const int parts = partsForTriangles(length / static_cast<int64_t>(kLeastFaceBytes));
+  const std::unique_ptr<uint8_t[]> bytes = wholeFile(path, length, parts);
+  if (!bytes) return std::nullopt;
   const std::string folder = platform::parentFolder(path);
-  return importPlainObj(bytes.data(), bytes.size(), path, true, folder.empty() ? "." : folder,
-                        options, allocate, progress);
+  return importPlainObj(bytes.get(), static_cast<size_t>(length), path, true,
+                        folder.empty() ? "." : folder, options, allocate, progress);
 }
 
 std::optional<ImportResult> importPlainObjFromMemoryHere(const uint8_t* data, size_t size,

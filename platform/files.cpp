@@ -242,6 +242,11 @@ int64_t fileStoredBytes(const std::string& path) {
 }
 
 int64_t readBlock(const std::string& path, void* dest, size_t capacity, std::string* error) {
+  return readBlockAt(path, 0, dest, capacity, error);
+}
+
+int64_t readBlockAt(const std::string& path, int64_t offset, void* dest, size_t capacity,
+                    std::string* error) {
   // O_NONBLOCK so that a FIFO in place of the file cannot stall the open.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
@@ -262,7 +267,8 @@ int64_t readBlock(const std::string& path, void* dest, size_t capacity, std::str
   size_t done = 0;
   auto* out = static_cast<char*>(dest);
   while (done < capacity) {
-    const ssize_t got = ::read(fd, out + done, capacity - done);
+    const ssize_t got =
+        ::pread(fd, out + done, capacity - done, static_cast<off_t>(offset + done));
     if (got < 0) {
       if (errno == EINTR) continue;
       setError(error, describeErrno(errno));

@@ -64,6 +64,9 @@ int64_t fileStoredBytes(const std::string& path);
 // Returns the bytes read, or -1 with the reason in `error` (when given).
 int64_t readBlock(const std::string& path, void* dest, size_t capacity,
                   std::string* error = nullptr);
+// The same from byte `offset` of the file on.
+int64_t readBlockAt(const std::string& path, int64_t offset, void* dest, size_t capacity,
+                    std::string* error = nullptr);
 
 // Opens `path` for appending (creating it), writes `text`, closes it. False with the reason
 // in `error` when any of that fails. Every write here opens without waiting and refuses
