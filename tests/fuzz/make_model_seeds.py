@@ -872,6 +872,13 @@ seed("quad-dae", "dae", dae())
 seed("quad-off", "off", off())
 seed("obj-index-out-of-range", "obj", b"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 2 9\n")
 seed("obj-nan", "obj", b"v nan 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\nf 2 3 4\n")
+# Files our own OBJ reader takes whole: triangles with normals, objects, groups, materials.
+seed("obj-plain-triangles", "obj",
+     b"v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvn 0 0 1\nvn 0 0.5 1\n"
+     b"o a\nusemtl red\nf 1/1/1 2/2/2 3/3/1\ng b\ns 1\nusemtl blue\nf -4/-3/-2 -2/-1/-1 -1/-2/-2\n"
+     b"usemtl red\nf 1/1/1 3/3/2 4/2/1\n")
+seed("obj-plain-normals-crlf", "obj",
+     b"v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\nvn 0 0 1\r\n# c\r\n\r\nf 1//1 2//1 3//1\r\nf 3//1 2//1 1//1")
 seed("ply-claims-a-billion", "ply", ply().replace(b"vertex 4", b"vertex 1000000000"))
 seed("off-claims-a-billion", "off", b"OFF\n1000000000 1 0\n0 0 0\n")
 seed("gltf-truncated", "gltf", gltf()[:300])

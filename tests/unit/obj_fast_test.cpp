@@ -2,6 +2,8 @@
 // come out as assimp's would, array for array; every file it refuses goes to assimp as before.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,7 @@ TEST_P(PlainObj, ImportsAsAssimpDoes) {
   for (bool fit : {true, false}) {
     ImportOptions options;
     options.fit = fit;
+    options.points = !fit;
     const std::optional<ImportResult> plain = importPlainObjHere(path, options);
     const ImportResult assimp = importModelWithAssimpHere(path, options);
     ASSERT_EQ(plain.has_value(), c.plain) << c.name;
@@ -155,6 +158,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlainObj, testing::ValuesIn(kCases),
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return name;
                          });
+
+// Random edits of the files our reader takes: whatever of them it still takes must come out
+// as assimp reads it (from memory, so that no edit reaches another file).
+TEST(PlainObjEdits, WhatIsStillTakenImportsAsAssimpDoes) {
+  constexpr char kPieces[] = "0123456789-./ \t\n\r#fvtngosu";
+  std::mt19937 random(26);
+  int taken = 0, tried = 0;
+  for (const ObjCase& c : kCases) {
+    if (!c.plain) continue;
+    for (int edit = 0; edit < 60; ++edit, ++tried) {
+      std::string text = c.obj;
+      for (int k = 0; k < 1 + edit % 3; ++k) {
+        const size_t at = random() % text.size();
+        const char piece = kPieces[random() % (sizeof kPieces - 1)];
+        if (random() % 2) text[at] = piece;
+        else text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), piece);
+      }
+      const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+      const std::optional<ImportResult> plain =
+          importPlainObjFromMemoryHere(bytes, text.size(), "model.obj", {});
+      if (!plain) continue;
+      ++taken;
+      EXPECT_EQ(differenceShown(*plain, importModelFromMemoryWithAssimpHere(
+                                            bytes, text.size(), "model.obj", {})),
+                "")
+          << c.name << ", edited:\n"
+          << text;
+    }
+  }
+  std::printf("our reader took %d of %d edited files\n", taken, tried);
+  EXPECT_GT(taken, 0);
+}
 
 // A model large enough to be read in several parts at once, with runs of faces, objects and
 // materials and relative indices crossing the parts' borders.
