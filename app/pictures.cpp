@@ -135,13 +135,14 @@ void frmMain::logScreenshots(bool waitForAll) {
 }
 
 void frmMain::writeOutput() {
-  // The frame is drawn and the run ends with its picture. A large model's arrays take tens of
-  // milliseconds each to give back, so they go on threads of their own while it is encoded.
-  std::vector<std::thread> releases = releaseAside(std::move(scene));
   int width = 0, height = 0;
   backend->clientSize(window, width, height);
   std::string failure;
   Picture frame = readFrame(width, height);
+  // The run ends with this picture. A large model's arrays take tens of milliseconds each to
+  // give back, so they go on threads of their own while it is encoded; once the frame is read,
+  // the driver has certainly done with them.
+  std::vector<std::thread> releases = releaseAside(std::move(scene));
   if (view.transparentBackground) clearUndrawnPixels(frame);
   if (!savePicture(frame, outputFile, failure)) outputFailure = failure;
   quitting = true;
