@@ -33,7 +33,7 @@ std::string writeScreenshot(const Picture& picture, const std::string& folder,
 
 // Gives back `array` on a thread of its own, or here when there is none to be had.
 template <class Array>
-void releaseAside(Array array, std::vector<std::thread>& threads) {
+void releaseOnThread(Array array, std::vector<std::thread>& threads) {
   try {
     threads.emplace_back([gone = std::move(array)] {});
   } catch (const std::system_error&) {
@@ -43,11 +43,11 @@ void releaseAside(Array array, std::vector<std::thread>& threads) {
 // The scene's arrays, each given back on a thread of its own until the threads are joined.
 std::vector<std::thread> releaseAside(SceneGeometry scene) {
   std::vector<std::thread> threads;
-  releaseAside(std::move(scene.vertices), threads);
-  releaseAside(std::move(scene.normals), threads);
-  releaseAside(std::move(scene.colors), threads);
-  releaseAside(std::move(scene.texCoords), threads);
-  releaseAside(std::move(scene.textureIds), threads);
+  releaseOnThread(std::move(scene.vertices), threads);
+  releaseOnThread(std::move(scene.normals), threads);
+  releaseOnThread(std::move(scene.colors), threads);
+  releaseOnThread(std::move(scene.texCoords), threads);
+  releaseOnThread(std::move(scene.textureIds), threads);
   return threads;
 }
 
