@@ -182,19 +182,28 @@ bool namedObj(const std::string& name) {
 // is split into follows from the file's size as from a count of triangles.
 constexpr size_t kLeastFaceBytes = 16;
 
-// The model of `size` bytes at `data`, named `name`, read by our own OBJ reader with assimp
-// reading the stand-in file in its place (the files it names from disk when `otherFiles`);
-// nullopt when the reader does not take it whole.
-std::optional<ImportResult> importPlainObj(const uint8_t* data, size_t size,
-                                           const std::string& name, bool otherFiles,
-                                           const std::string& folder, const ImportOptions& options,
-                                           const SceneAllocator& allocate,
-                                           const ImportProgress& progress) {
-  if (!namedObj(name)) return std::nullopt;
-  const int parts = partsForTriangles(static_cast<int64_t>(size / kLeastFaceBytes));
+// How many parts OBJ text of `size` bytes is read in.
+int objParts(size_t size) {
+  return partsForTriangles(static_cast<int64_t>(size / kLeastFaceBytes));
+}
+
+// What our own OBJ reader takes of `size` bytes at `data`; nullopt when it does not take the
+// file whole.
+std::optional<ObjText> readPlainObj(const uint8_t* data, size_t size) {
   ObjText text;
-  if (!parseObjText(reinterpret_cast<const char*>(data), size, parts, text).empty())
+  if (!parseObjText(reinterpret_cast<const char*>(data), size, objParts(size), text).empty())
     return std::nullopt;
+  return text;
+}
+
+// The model named `name` that our own OBJ reader read into `text`, with assimp reading the
+// stand-in file in its place (the files it names from disk when `otherFiles`); nullopt when
+// assimp's scene of it is not what the reader expects.
+std::optional<ImportResult> importObjText(ObjText text, size_t size, const std::string& name,
+                                          bool otherFiles, const std::string& folder,
+                                          const ImportOptions& options,
+                                          const SceneAllocator& allocate,
+                                          const ImportProgress& progress) {
   if (progress) progress(kReadShare / 2);
   ImportResult out;
   Reader importer = newReader(options, {});
@@ -206,7 +215,14 @@ std::optional<ImportResult> importPlainObj(const uint8_t* data, size_t size,
   if (!scene) return std::nullopt;
   // Declared after the importer, so that the scene gets its own arrays back before it goes.
   ObjSceneArrays arrays;
-  if (!arrays.fill(*const_cast<aiScene*>(scene), text, parts).empty()) return std::nullopt;
+  try {
+    if (!arrays.fill(*const_cast<aiScene*>(scene), text, objParts(size)).empty())
+      return std::nullopt;
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  // The scene holds it all now: the memory goes back before the scene's arrays are made.
+  text = ObjText{};
   nameWarnings(name, out.warnings);
   return convert(scene, name, folder, options, allocate, progress, std::move(out));
 }
@@ -235,12 +251,17 @@ std::optional<ImportResult> importPlainObjHere(const std::string& path,
   if (!namedObj(path)) return std::nullopt;
   const int64_t length = platform::fileLength(path);
   if (length <= 0 || static_cast<uint64_t>(length) > SIZE_MAX / 2) return std::nullopt;
-  const int parts = partsForTriangles(length / static_cast<int64_t>(kLeastFaceBytes));
-  const std::unique_ptr<uint8_t[]> bytes = wholeFile(path, length, parts);
-  if (!bytes) return std::nullopt;
+  const auto size = static_cast<size_t>(length);
+  std::optional<ObjText> text;
+  {
+    // The file's bytes are let go once read: the scene is made of what the reader took.
+    const std::unique_ptr<uint8_t[]> bytes = wholeFile(path, length, objParts(size));
+    if (bytes) text = readPlainObj(bytes.get(), size);
+  }
+  if (!text) return std::nullopt;
   const std::string folder = platform::parentFolder(path);
-  return importPlainObj(bytes.get(), static_cast<size_t>(length), path, true,
-                        folder.empty() ? "." : folder, options, allocate, progress);
+  return importObjText(std::move(*text), size, path, true, folder.empty() ? "." : folder,
+                       options, allocate, progress);
 }
 
 std::optional<ImportResult> importPlainObjFromMemoryHere(const uint8_t* data, size_t size,
@@ -248,7 +269,10 @@ std::optional<ImportResult> importPlainObjFromMemoryHere(const uint8_t* data, si
                                                          const ImportOptions& options,
                                                          const SceneAllocator& allocate,
                                                          const ImportProgress& progress) {
-  return importPlainObj(data, size, name, false, "", options, allocate, progress);
+  if (!namedObj(name)) return std::nullopt;
+  std::optional<ObjText> text = readPlainObj(data, size);
+  if (!text) return std::nullopt;
+  return importObjText(std::move(*text), size, name, false, "", options, allocate, progress);
 }
 
 ImportResult importModelHere(const std::string& path, const ImportOptions& options,

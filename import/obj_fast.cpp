@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <stdexcept>
 
 #include "import/parallel_parts.h"
 #include "platform/cores.h"
@@ -377,15 +376,9 @@ void findRuns(const std::vector<Part>& parts, ObjText& out) {
 }
 
 template <class T>
-bool sized(std::vector<T>& v, int64_t count) {
-  try {
-    v.resize(static_cast<size_t>(count));
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::length_error&) {
-    return false;
-  }
+bool sized(ZeroedArray<T>& array, int64_t count) {
+  array = ZeroedArray<T>::allocate(static_cast<size_t>(count));
+  return count == 0 || !array.empty();
 }
 
 }  // namespace

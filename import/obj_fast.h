@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scene/zeroed_array.h"
+
 // One corner of a face: indices into the file's positions, texture coordinates and normals.
 struct ObjCorner {
   uint32_t position = 0, uv = 0, normal = 0;
@@ -22,10 +24,12 @@ struct ObjCorner {
 
 // What the reader took from an OBJ text.
 struct ObjText {
-  std::vector<aiVector3D> positions, uvs, normals;  // as assimp's number reading gives them
-  unsigned uvDimension = 0;                         // 2 or 3 when there are texture coordinates
-  bool faceUvs = false;                             // the faces name texture coordinates
-  std::vector<ObjCorner> corners;                   // three a face
+  // As assimp's number reading gives them. Arrays of lazily zeroed pages: the parts fault
+  // them in on several cores at once.
+  ZeroedArray<aiVector3D> positions, uvs, normals;
+  unsigned uvDimension = 0;     // 2 or 3 when there are texture coordinates
+  bool faceUvs = false;         // the faces name texture coordinates
+  ZeroedArray<ObjCorner> corners;  // three a face
   // The first face of each run of faces no other statement interrupts, and the faces' end.
   std::vector<int64_t> runStarts;
   // The stand-in file assimp reads: run r is its face at position r.
