@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "import/parallel_parts.h"
 #include "platform/cores.h"
@@ -108,6 +109,7 @@ struct Part {
   Counts base;   // what the parts before it hold
   std::vector<Statement> statements;
   bool faceUvs = false, faceNormalsOnly = false;  // the forms of face it holds
+  bool severalIndices = false;                    // a corner of different indices
   bool ok = true;
 };
 
@@ -278,6 +280,8 @@ bool readFace(const char* p, const char* e, Part& part, const Counts& sofar, con
     if (!nextWord(p, e, word) || !readCorner(word, sofar, totals, withUv, corners[k]))
       return false;
     (withUv ? part.faceUvs : part.faceNormalsOnly) = true;
+    part.severalIndices |= corners[k].normal != corners[k].position ||
+                           (withUv && corners[k].uv != corners[k].position);
   }
   return !nextWord(p, e, word);
 }
@@ -412,15 +416,17 @@ std::string parseObjText(const char* data, size_t size, int parts, ObjText& out)
       split[k].ok = false;
     }
   });
-  bool faceUvs = false, faceNormalsOnly = false;
+  bool faceUvs = false, faceNormalsOnly = false, severalIndices = false;
   for (const Part& part : split) {
     if (!part.ok) return "a line the fast reader does not take";
     faceUvs |= part.faceUvs;
     faceNormalsOnly |= part.faceNormalsOnly;
+    severalIndices |= part.severalIndices;
     out.uvDimension = std::max(out.uvDimension, part.count.uvDimension);
   }
   if (faceUvs && faceNormalsOnly) return "faces of two forms";
   out.faceUvs = faceUvs;
+  out.oneIndex = !severalIndices;
   try {
     findRuns(split, out);
     if (static_cast<int64_t>(out.runStarts.size()) - 1 >= kMostRuns) return "too many runs";
@@ -518,7 +524,7 @@ bool standInMesh(const aiMesh* mesh, bool uvs) {
 
 }  // namespace
 
-std::string ObjSceneArrays::fill(aiScene& scene, const ObjText& text, int parts) {
+std::string ObjSceneArrays::fill(aiScene& scene, ObjText& text, int parts) {
   const int64_t runs = static_cast<int64_t>(text.runStarts.size()) - 1;
   std::vector<bool> seen(static_cast<size_t>(runs), false);
   std::vector<MeshArrays*> meshes;
@@ -543,19 +549,27 @@ std::string ObjSceneArrays::fill(aiScene& scene, const ObjText& text, int parts)
   }
   if (std::find(seen.begin(), seen.end(), false) != seen.end())
     return fail("a run of faces is missing from the stand-in scene");
+  // Each mesh places every vertex it holds: shared arrays are worth it while all the meshes
+  // together place no more vertices than their corners.
+  const size_t sharedCount = std::min({text.positions.size(), text.normals.size(),
+                                       text.faceUvs ? text.uvs.size() : SIZE_MAX});
+  const bool shared = text.oneIndex && sharedCount <= UINT32_MAX &&
+                      meshes.size() * sharedCount <= text.corners.size();
   // Every run once, in the order the meshes hold them: the pieces the parts share out.
   std::vector<int64_t> pieceStarts = {0};
   std::vector<std::pair<size_t, size_t>> pieces;  // mesh, its k-th run
   for (size_t i = 0; i < meshes.size(); ++i) {
     MeshArrays& m = *meshes[i];
     const size_t n = static_cast<size_t>(m.faceStarts.back());
-    m.newVertices = std::calloc(3 * n, sizeof(aiVector3D));
-    m.newNormals = std::calloc(3 * n, sizeof(aiVector3D));
-    m.newUvs = text.faceUvs ? std::calloc(3 * n, sizeof(aiVector3D)) : nullptr;
+    if (!shared) {
+      m.newVertices = std::calloc(3 * n, sizeof(aiVector3D));
+      m.newNormals = std::calloc(3 * n, sizeof(aiVector3D));
+      m.newUvs = text.faceUvs ? std::calloc(3 * n, sizeof(aiVector3D)) : nullptr;
+    }
     m.indices = std::calloc(3 * n, sizeof(unsigned));
     m.faceBytes = std::malloc(n * sizeof(aiFace));
-    if (n > 0 && (!m.newVertices || !m.newNormals || (text.faceUvs && !m.newUvs) || !m.indices ||
-                  !m.faceBytes))
+    if (n > 0 && ((!shared && (!m.newVertices || !m.newNormals || (text.faceUvs && !m.newUvs))) ||
+                  !m.indices || !m.faceBytes))
       return fail("out of memory");
     for (size_t k = 0; k < m.runs.size(); ++k) {
       pieces.emplace_back(i, k);
@@ -579,6 +593,10 @@ std::string ObjSceneArrays::fill(aiScene& scene, const ObjText& text, int parts)
                      const ObjCorner* c = &text.corners[3 * (source + f)];
                      for (int j = 0; j < 3; ++j) {
                        const int64_t v = 3 * o + j;
+                       if (shared) {
+                         idx[v] = c[m.perm[j]].position;
+                         continue;
+                       }
                        p[v] = text.positions[c[j].position];
                        n[v] = text.normals[c[j].normal];
                        if (t) t[v] = text.uvs[c[j].uv];
@@ -600,12 +618,24 @@ std::string ObjSceneArrays::fill(aiScene& scene, const ObjText& text, int parts)
     m.faces = mesh->mFaces;
     m.vertexCount = mesh->mNumVertices;
     m.faceCount = mesh->mNumFaces;
+    mesh->mFaces = static_cast<aiFace*>(m.faceBytes);
+    mesh->mNumFaces = static_cast<unsigned>(m.faceStarts.back());
+    if (shared) {
+      mesh->mVertices = text.positions.data();
+      mesh->mNormals = text.normals.data();
+      mesh->mTextureCoords[0] = text.faceUvs ? text.uvs.data() : nullptr;
+      mesh->mNumVertices = static_cast<unsigned>(sharedCount);
+      continue;
+    }
     mesh->mVertices = static_cast<aiVector3D*>(m.newVertices);
     mesh->mNormals = static_cast<aiVector3D*>(m.newNormals);
     mesh->mTextureCoords[0] = static_cast<aiVector3D*>(m.newUvs);
-    mesh->mFaces = static_cast<aiFace*>(m.faceBytes);
     mesh->mNumVertices = static_cast<unsigned>(3 * m.faceStarts.back());
-    mesh->mNumFaces = static_cast<unsigned>(m.faceStarts.back());
+  }
+  if (shared) {
+    positions_ = std::exchange(text.positions, {});
+    normals_ = std::exchange(text.normals, {});
+    uvs_ = std::exchange(text.uvs, {});
   }
   meshes_ = std::move(meshes);
   return {};

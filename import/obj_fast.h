@@ -29,6 +29,7 @@ struct ObjText {
   ZeroedArray<aiVector3D> positions, uvs, normals;
   unsigned uvDimension = 0;     // 2 or 3 when there are texture coordinates
   bool faceUvs = false;         // the faces name texture coordinates
+  bool oneIndex = false;        // every corner's indices are one and the same
   ZeroedArray<ObjCorner> corners;  // three a face
   // The first face of each run of faces no other statement interrupts, and the faces' end.
   std::vector<int64_t> runStarts;
@@ -53,10 +54,13 @@ class ObjSceneArrays {
   ~ObjSceneArrays();
 
   // Puts the geometry of `text` into `scene` in `parts` parts at once. Empty on success; else
-  // why the scene is not the one the reader expects (nothing is changed then).
-  std::string fill(aiScene& scene, const ObjText& text, int parts);
+  // why the scene is not the one the reader expects (nothing is changed then). Where every
+  // corner names one index for all it has, the meshes share text's arrays, taken from it,
+  // rather than a vertex for each corner: convert() makes the same triangles of both.
+  std::string fill(aiScene& scene, ObjText& text, int parts);
 
  private:
   struct MeshArrays;
   std::vector<MeshArrays*> meshes_;
+  ZeroedArray<aiVector3D> positions_, uvs_, normals_;  // shared by the meshes, when they are
 };

@@ -239,6 +239,24 @@ TEST(PlainObjLarge, ReadInPartsAsAssimpReadsIt) {
   EXPECT_EQ(differenceShown(*plain, importModelWithAssimpHere(dir.file("model.obj"), {})), "");
 }
 
+// One mesh whose corners each name one index for all they have: the meshes share the file's
+// arrays rather than a vertex for each corner, which must make the same scene.
+TEST(PlainObjLarge, OneMeshOfSharedCornersAsAssimpReadsIt) {
+  std::string text = largeObj(120);
+  std::string plain;
+  for (size_t at = 0, next; at < text.size(); at = next + 1) {
+    next = text.find('\n', at);
+    const std::string line = text.substr(at, next - at);
+    if (line[0] == 'v' || line[0] == 'f') plain += line + "\n";
+  }
+  TempDir dir;
+  writeText(dir, "model.obj", plain);
+  const std::optional<ImportResult> taken = importPlainObjHere(dir.file("model.obj"), {});
+  ASSERT_TRUE(taken.has_value());
+  ASSERT_TRUE(taken->ok) << taken->error;
+  EXPECT_EQ(resultDifference(*taken, importModelWithAssimpHere(dir.file("model.obj"), {})), "");
+}
+
 // The sample models of Debian's assimp-testmodels that our reader takes come out as assimp's.
 TEST(PlainObjSamples, ImportAsAssimpDoes) {
   const std::string folder = "/usr/share/assimp/models/OBJ";
