@@ -11,6 +11,7 @@
 #include "import/import_helper.h"
 #include "import/result_transfer.h"
 #include "platform/environment.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -103,6 +104,9 @@ ImportResult runImport(const std::string& from, const std::string& name,
 
 int main(int argc, char** argv) {
   if (!platform::enterChild()) return platform::kChildOrphaned;
+  // An import fills a heap of hundreds of megabytes from nothing: grown a few pages at a time,
+  // the growth itself costs more than the conversion of a large model.
+  platform::growHeapInLargeSteps();
   if (argc < 3) return kBadCommandLine;
   const std::string from = argv[1], name = argv[2];
   ImportOptions options;

@@ -160,7 +160,12 @@ ViewerProcess::ViewerProcess(PrivateDisplay& display, const std::string& program
     : display_(display), folder_(programFolder) {
   const fs::path binary = fs::path(programFolder) / "texcoord-viewer";
   std::error_code err;
-  fs::copy_file(VIEWER_BINARY, binary, fs::copy_options::overwrite_existing, err);
+  // Copied beside and renamed into place: a viewer that ran from the folder before may keep its
+  // binary busy for a moment after it was reaped (while another process still holds its memory),
+  // and a binary in use cannot be opened for writing, but it can be replaced.
+  const fs::path copy = binary.string() + ".copy";
+  fs::copy_file(VIEWER_BINARY, copy, fs::copy_options::overwrite_existing, err);
+  if (!err) fs::rename(copy, binary, err);
   if (err) {
     ADD_FAILURE() << "cannot copy the viewer: " << err.message();
     return;
