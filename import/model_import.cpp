@@ -6,6 +6,8 @@
 #include <optional>
 #include <assimp/ProgressHandler.hpp>
 #include <span>
+#include <type_traits>
+#include <utility>
 
 #include "import/assimp_read.h"
 #include "import/assimp_traps.h"
@@ -46,6 +48,12 @@ class ReadProgress : public Assimp::ProgressHandler {
  private:
   ImportProgress progress_;
 };
+
+// `value` kept, unfreed, until the process ends (and takes all its memory back at once).
+template <class T>
+void leaveToProcessEnd(T&& value) {
+  static_cast<void>(new std::decay_t<T>(std::forward<T>(value)));
+}
 
 Reader newReader(const ImportOptions& options, const ImportProgress& progress) {
   Reader reader(new Assimp::Importer, ReaderRelease{!options.leaveReaderToExit});
@@ -214,17 +222,24 @@ std::optional<ImportResult> importObjText(ObjText text, size_t size, const std::
                               options.points, out.warnings, why);
   if (!scene) return std::nullopt;
   // Declared after the importer, so that the scene gets its own arrays back before it goes.
-  ObjSceneArrays arrays;
+  auto arrays = std::make_unique<ObjSceneArrays>();
   try {
-    if (!arrays.fill(*const_cast<aiScene*>(scene), text, objParts(size)).empty())
+    if (!arrays->fill(*const_cast<aiScene*>(scene), text, objParts(size)).empty())
       return std::nullopt;
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
-  // The scene holds it all now: the memory goes back before the scene's arrays are made.
-  text = ObjText{};
+  // The scene holds it all now: the memory goes back before the scene's arrays are made, or
+  // with the reader, at the end of a process that ends right after the import.
+  if (options.leaveReaderToExit)
+    leaveToProcessEnd(std::move(text));
+  else
+    text = ObjText{};
   nameWarnings(name, out.warnings);
-  return convert(scene, name, folder, options, allocate, progress, std::move(out));
+  std::optional<ImportResult> result =
+      convert(scene, name, folder, options, allocate, progress, std::move(out));
+  if (options.leaveReaderToExit) (void)arrays.release();
+  return result;
 }
 
 // The whole of a file of `length` bytes, read in `parts` parts at once (the pages of a large
@@ -255,8 +270,9 @@ std::optional<ImportResult> importPlainObjHere(const std::string& path,
   std::optional<ObjText> text;
   {
     // The file's bytes are let go once read: the scene is made of what the reader took.
-    const std::unique_ptr<uint8_t[]> bytes = wholeFile(path, length, objParts(size));
+    std::unique_ptr<uint8_t[]> bytes = wholeFile(path, length, objParts(size));
     if (bytes) text = readPlainObj(bytes.get(), size);
+    if (options.leaveReaderToExit) (void)bytes.release();
   }
   if (!text) return std::nullopt;
   const std::string folder = platform::parentFolder(path);

@@ -37,8 +37,9 @@ struct ImportOptions {
   // arrays: a broken file must fail rather than take the machine. 0: 1 GiB and 64 times the
   // file, at most half the machine's memory.
   uint64_t readBudget = 0;
-  // For a process that ends right after the import: assimp's scene is left to the end of the
-  // process rather than freed, which for a large model takes longer than the conversion.
+  // For a process that ends right after the import: assimp's scene (and what our OBJ reader
+  // read) is left to the end of the process rather than freed, which for a large model takes
+  // longer than the conversion.
   bool leaveReaderToExit = false;
 };
 

@@ -24,6 +24,7 @@
 #include <new>
 #include <thread>
 
+#include "platform/cores.h"
 #include "platform/environment.h"
 
 extern char** environ;
@@ -117,6 +118,20 @@ bool forEachShare(const std::vector<int>& fds, const std::vector<uint64_t>& piec
   }
   return start >= end;
 }
+
+// Seals `fd` against writes, shrinking and growth; 0, or why it could not be.
+int sealOne(int fd) {
+  constexpr int kSeals = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
+  constexpr int kNeeded = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW;
+  if (fcntl(fd, F_ADD_SEALS, kSeals) == 0) return 0;
+  const int why = errno;
+  // Sealed already by someone else: good enough only when every seal we need is on.
+  const int seals = fcntl(fd, F_GET_SEALS);
+  return seals >= 0 && (seals & kNeeded) == kNeeded ? 0 : why;
+}
+
+// The threads a file in pieces is sealed on.
+constexpr int kSealThreads = 8;
 
 [[noreturn]] void outOfMemory() {
   _exit(kChildOutOfMemory);
@@ -569,18 +584,20 @@ void* SharedFile::map(uint64_t offset, size_t bytes, Mapping use) const {
 }
 
 bool SharedFile::seal(std::string& problem) {
-  constexpr int kSeals = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
-  constexpr int kNeeded = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW;
   if (fds_.empty()) {
     problem = "no such file";
     return false;
   }
-  for (int fd : fds_) {
-    if (fcntl(fd, F_ADD_SEALS, kSeals) == 0) continue;
-    const int why = errno;
-    // Sealed already by someone else: good enough only when every seal we need is on.
-    const int seals = fcntl(fd, F_GET_SEALS);
-    if (seals >= 0 && (seals & kNeeded) == kNeeded) continue;
+  // A seal against writes first looks at every page of the file: the pieces are sealed on
+  // several threads at once.
+  std::vector<int> failures(fds_.size(), 0);
+  const int parts = std::min<int>(kSealThreads, static_cast<int>(fds_.size()));
+  runParts(parts, [&](int part) {
+    for (size_t k = static_cast<size_t>(part); k < fds_.size(); k += static_cast<size_t>(parts))
+      failures[k] = sealOne(fds_[k]);
+  });
+  for (int why : failures) {
+    if (why == 0) continue;
     problem = why == EBUSY ? "it is still mapped for writing" : std::strerror(why);
     return false;
   }
