@@ -63,18 +63,21 @@ LineKind classify(const char* b, const char* e) {
 // The lines of [b, e): visit(lineBegin, lineEnd) without the line end; false as soon as a
 // visit is, or a line holds a byte the reader does not take (a control character, a carriage
 // return but before the line feed, a backslash that would join the next line on).
-template <class Visit>
+// `checked`: the bytes are known to pass, from an earlier pass over them.
+template <bool checked = false, class Visit>
 bool forEachLine(const char* b, const char* e, Visit visit) {
   while (b < e) {
     const char* nl = static_cast<const char*>(std::memchr(b, '\n', static_cast<size_t>(e - b)));
     const char* end = nl ? nl : e;
     const char* last = end;
     if (last > b && last[-1] == '\r') --last;
-    for (const char* p = b; p < last; ++p)
-      if (static_cast<unsigned char>(*p) < 0x20 && *p != '\t') return false;
-    const char* tail = last;
-    while (tail > b && isBlank(tail[-1])) --tail;
-    if (tail > b && tail[-1] == '\\') return false;
+    if (!checked) {
+      for (const char* p = b; p < last; ++p)
+        if (static_cast<unsigned char>(*p) < 0x20 && *p != '\t') return false;
+      const char* tail = last;
+      while (tail > b && isBlank(tail[-1])) --tail;
+      if (tail > b && tail[-1] == '\\') return false;
+    }
     if (!visit(b, last)) return false;
     b = nl ? nl + 1 : e;
   }
@@ -142,71 +145,56 @@ constexpr double kTenths[] = {1e0,  1e-1, 1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-
 // assimp reads this many digits after the point and skips the rest.
 constexpr size_t kFractionDigits = 15;
 
-// The float assimp's fast_atof makes of a number of the form readNumber takes, step by step
-// in the same arithmetic (whole digits into a float, the fraction through a double, the
-// exponent as a float power of ten), so that both give the same bits.
-float assimpValue(std::string_view w) {
+// A number as assimp reads one, where assimp's reading cannot go another way: a sign, digits, a
+// point and digits, an exponent; it must start as assimp's count of components wants (a digit
+// or a sign). False for anything else, and for a value that is not finite. The value is made
+// as assimp's fast_atof makes it, step by step in the same arithmetic (whole digits into a
+// float, the fraction through a double, the exponent as a float power of ten), so that both
+// give the same bits.
+bool readNumber(std::string_view w, float& value) {
+  const size_t n = w.size();
+  if (n == 0 || n > kLongestNumber) return false;
   size_t i = 0;
   const bool minus = w[0] == '-';
   if (minus || w[0] == '+') ++i;
+  else if (!isDigit(w[0])) return false;
+  const size_t wholeStart = i;
   uint64_t whole = 0;
-  for (; i < w.size() && isDigit(w[i]); ++i) whole = whole * 10 + static_cast<uint64_t>(w[i] - '0');
+  for (; i < n && isDigit(w[i]); ++i) whole = whole * 10 + static_cast<uint64_t>(w[i] - '0');
+  const size_t wholeDigits = i - wholeStart;
+  if (wholeDigits > kMostWholeDigits) return false;
   float f = static_cast<float>(whole);
-  if (i + 1 < w.size() && w[i] == '.' && isDigit(w[i + 1])) {
+  size_t fractionDigits = 0;
+  if (i < n && w[i] == '.') {
     ++i;
     uint64_t digits = 0;
-    size_t count = 0;
-    for (; i < w.size() && isDigit(w[i]); ++i)
-      if (count < kFractionDigits) {
+    size_t kept = 0;
+    for (; i < n && isDigit(w[i]); ++i, ++fractionDigits)
+      if (kept < kFractionDigits) {
         digits = digits * 10 + static_cast<uint64_t>(w[i] - '0');
-        ++count;
+        ++kept;
       }
-    double part = static_cast<double>(digits);
-    part *= kTenths[count];
-    f += static_cast<float>(part);
-  } else if (i < w.size() && w[i] == '.') {
-    ++i;
+    if (kept > 0) {
+      double part = static_cast<double>(digits);
+      part *= kTenths[kept];
+      f += static_cast<float>(part);
+    }
   }
-  if (i < w.size() && (w[i] == 'e' || w[i] == 'E')) {
+  if (wholeDigits == 0 && fractionDigits == 0) return false;
+  if (i < n && (w[i] == 'e' || w[i] == 'E')) {
     ++i;
-    const bool negative = w[i] == '-';
-    if (negative || w[i] == '+') ++i;
+    const bool negative = i < n && w[i] == '-';
+    if (i < n && (negative || w[i] == '+')) ++i;
+    const size_t powerStart = i;
     uint64_t power = 0;
-    for (; i < w.size() && isDigit(w[i]); ++i) power = power * 10 + static_cast<uint64_t>(w[i] - '0');
+    for (; i < n && isDigit(w[i]); ++i) power = power * 10 + static_cast<uint64_t>(w[i] - '0');
+    if (i == powerStart || i - powerStart > kMostExponentDigits) return false;
     float exponent = static_cast<float>(power);
     if (negative) exponent = -exponent;
     f *= std::pow(10.0f, exponent);
   }
-  return minus ? -f : f;
-}
-
-// A number as assimp reads one, where assimp's reading cannot go another way: a sign, digits, a
-// point and digits, an exponent; it must start as assimp's count of components wants (a digit
-// or a sign). False for anything else, and for a value that is not finite.
-bool readNumber(std::string_view word, float& value) {
-  if (word.empty() || word.size() > kLongestNumber) return false;
-  size_t i = 0;
-  if (word[0] == '-' || word[0] == '+') ++i;
-  else if (!isDigit(word[0])) return false;
-  const size_t whole = i;
-  while (i < word.size() && isDigit(word[i])) ++i;
-  const size_t wholeDigits = i - whole;
-  if (wholeDigits > kMostWholeDigits) return false;
-  size_t fraction = 0;
-  if (i < word.size() && word[i] == '.') {
-    ++i;
-    while (i < word.size() && isDigit(word[i])) ++i, ++fraction;
-  }
-  if (wholeDigits == 0 && fraction == 0) return false;
-  if (i < word.size() && (word[i] == 'e' || word[i] == 'E')) {
-    ++i;
-    if (i < word.size() && (word[i] == '-' || word[i] == '+')) ++i;
-    const size_t digits = i;
-    while (i < word.size() && isDigit(word[i])) ++i;
-    if (i == digits || i - digits > kMostExponentDigits) return false;
-  }
-  if (i != word.size()) return false;
-  value = assimpValue(word);
+  if (i != n) return false;
+  value = minus ? -f : f;
   return std::isfinite(value);
 }
 
@@ -290,7 +278,7 @@ bool readFace(const char* p, const char* e, Part& part, const Counts& sofar, con
 bool readLines(Part& part, const Totals& totals) {
   Counts sofar = part.base;
   ObjText& out = *totals.out;
-  return forEachLine(part.b, part.e, [&](const char* b, const char* e) {
+  return forEachLine<true>(part.b, part.e, [&](const char* b, const char* e) {
     float values[3];
     size_t count = 0;
     switch (classify(b, e)) {
