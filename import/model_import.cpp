@@ -139,11 +139,16 @@ ImportResult convert(const aiScene* scene, const std::string& model, const std::
   return out;
 }
 
+// Whether `name` ends in `extension` (".off"), in any case: assimp picks its reader by it.
+bool namedAs(const std::string& name, const char* extension) {
+  std::string own = platform::fileExtension(name);
+  for (char& c : own) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return own == extension;
+}
+
 // assimp reads a file named .off as OFF whatever it starts with.
 bool namedOff(const std::string& name) {
-  std::string extension = platform::fileExtension(name);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == ".off";
+  return namedAs(name, ".off");
 }
 
 // Why the model of `length` bytes named `name`, which starts with `head`, must not reach assimp;
@@ -181,9 +186,7 @@ void nameWarnings(const std::string& model, std::vector<std::string>& warnings) 
 
 // A file our own OBJ reader may take: assimp reads one named .obj as OBJ, whatever it holds.
 bool namedObj(const std::string& name) {
-  std::string extension = platform::fileExtension(name);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == ".obj";
+  return namedAs(name, ".obj");
 }
 
 // The bytes of OBJ text a face takes at least ("f 1//1 2//1 3//1"): how many parts its reading
