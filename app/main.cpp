@@ -59,11 +59,14 @@ bool openNamedScene(frmMain& form, const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::growHeapInLargeSteps();
   const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc),
                                             kClientWidth, kClientHeight);
-  if (line.action == CommandAction::kThumbnail)
+  // A model's first frame has the driver bin its triangles into many small blocks, which a heap
+  // grown a few pages at a time holds up; a scene folder's start is quicker without the steps.
+  if (line.action == CommandAction::kThumbnail) {
+    platform::growHeapInLargeSteps();
     return makeThumbnail(line.thumbnailSize, line.path, line.outputFile);
+  }
   if (line.action != CommandAction::kRun) return answerWithoutWindow(line);
 
   auto form = std::make_unique<frmMain>();
@@ -76,6 +79,7 @@ int main(int argc, char** argv) {
     form->modelOptions.up = *line.up;
   }
   if (!line.path.empty() && !openNamedScene(*form, line)) return kExitFailed;
+  if (form->sceneSource.model) platform::growHeapInLargeSteps();
   // An output is the window's first frame, drawn with no display and written to the file. One
   // frame has no rate to read out.
   form->outputFile = line.outputFile;
