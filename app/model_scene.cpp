@@ -100,6 +100,12 @@ SceneSource modelScene(const std::string& path, const std::string& moduleFolder,
   model->path = path;
   model->moduleFolder = moduleFolder;
   model->options = options;
+  // The module (and assimp with it) is loaded here, on the thread that asks for the model,
+  // before a picture makes its GL context beside the import: loaded after the driver's threads
+  // had started, LeakSanitizer found a block lost at the end of a third of the pictures. A
+  // module that cannot be loaded is said when the model is opened.
+  std::string later;
+  loadImporter(moduleFolder, later);
   SceneSource source;
   source.model = true;
   source.open = [model](std::string& problem, const LogSink& log, OpenProgress& progress) {
