@@ -169,6 +169,18 @@ void givePointsFaces(aiScene& scene) {
   }
 }
 
+// How often the node tree under `node` names each mesh, and whether every node on the way to
+// one has a transform other than the identity.
+void countPlacements(const aiNode& node, bool moved, std::vector<unsigned>& named, bool& anyMoved) {
+  moved = moved || !node.mTransformation.IsIdentity();
+  for (unsigned k = 0; k < node.mNumMeshes; ++k) {
+    if (node.mMeshes[k] < named.size()) ++named[node.mMeshes[k]];
+    anyMoved = anyMoved || moved;
+  }
+  for (unsigned c = 0; c < node.mNumChildren; ++c)
+    if (node.mChildren[c]) countPlacements(*node.mChildren[c], moved, named, anyMoved);
+}
+
 bool holdsFacesOrPoints(const aiScene& scene) {
   for (unsigned m = 0; m < scene.mNumMeshes; ++m)
     if (scene.mMeshes[m]->mNumFaces > 0) return true;
@@ -190,7 +202,7 @@ const aiScene* read(Assimp::Importer& importer, const std::string& path, bool po
     error = broken;
     return nullptr;
   }
-  if (scene) scene = importer.ApplyPostProcessing(kImportSteps);
+  if (scene) scene = importer.ApplyPostProcessing(importStepsFor(*scene));
   if (!scene) {
     error = importer.GetErrorString();
     if (error.empty()) error = "assimp cannot read it";
@@ -201,6 +213,17 @@ const aiScene* read(Assimp::Importer& importer, const std::string& path, bool po
 }
 
 }  // namespace
+
+unsigned importStepsFor(const aiScene& scene) {
+  if (scene.mNumMeshes != 1 || !scene.mRootNode) return kImportSteps;
+  std::vector<unsigned> named(scene.mNumMeshes, 0);
+  bool anyMoved = false;
+  countPlacements(*scene.mRootNode, false, named, anyMoved);
+  // Applying the node's transform to a mesh that is where it is copies it, at a cost of some
+  // 35 ms for a million triangles.
+  return named[0] == 1 && !anyMoved ? kImportSteps & ~aiProcess_PreTransformVertices
+                                    : kImportSteps;
+}
 
 UpAxis upAxisOfFile(const aiScene& scene) {
   const aiMetadata* meta = scene.mMetaData;

@@ -16,6 +16,10 @@
 // faces wound clockwise seen from the front, as the viewer keeps them.
 extern const unsigned kImportSteps;
 
+// The steps a scene as read needs: all of them, but that a single mesh named once, under no
+// transform, is already where the steps would put it.
+unsigned importStepsFor(const aiScene& scene);
+
 // Reads `path` with the post-processing above; nullptr with assimp's reason in `error`. The
 // scene lives as long as `importer`. Warnings assimp logs are appended to `warnings`. With
 // `points`, point faces are kept and a mesh of vertices with no faces becomes points.

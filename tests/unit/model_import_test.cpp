@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <assimp/postprocess.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
 
+#include "import/assimp_read.h"
 #include "import/assimp_traps.h"
 #include "import/image_decode.h"
 #include "scene/geometry.h"
@@ -409,6 +413,66 @@ TEST(ModelImport, AmfTextureOfThreeBytesATexelIsReadWithinItsPixels) {
   EXPECT_EQ(image.height, 2);
   EXPECT_EQ(image.bytesPerPixel, 3);
   EXPECT_EQ(image.pixels.size(), 12u);
+}
+
+// One triangle (0 0 0, 1 0 0, 0 1 0) as COLLADA, placed by the nodes `nodes`, which name it
+// as "#g".
+std::string colladaTriangleIn(const std::string& nodes) {
+  return "<?xml version=\"1.0\"?>\n"
+         "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">"
+         "<asset><up_axis>Y_UP</up_axis></asset>"
+         "<library_geometries><geometry id=\"g\"><mesh>"
+         "<source id=\"p\"><float_array id=\"pa\" count=\"9\">0 0 0 1 0 0 0 1 0</float_array>"
+         "<technique_common><accessor source=\"#pa\" count=\"3\" stride=\"3\">"
+         "<param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/>"
+         "<param name=\"Z\" type=\"float\"/></accessor></technique_common></source>"
+         "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>"
+         "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>"
+         "<p>0 1 2</p></triangles></mesh></geometry></library_geometries>"
+         "<library_visual_scenes><visual_scene id=\"s\">" +
+         nodes +
+         "</visual_scene></library_visual_scenes>"
+         "<scene><instance_visual_scene url=\"#s\"/></scene></COLLADA>\n";
+}
+
+TEST(ModelImport, NodesPlaceTheirMeshesAndAMeshWhereItStandsIsTakenAsItIs) {
+  const std::string mesh = "<instance_geometry url=\"#g\"/>";
+  struct Case {
+    std::string name, nodes;
+    std::vector<float> lowestYs;  // of each triangle, lowest first
+    bool placed;                  // whether the steps move vertices
+  };
+  const Case cases[] = {
+      {"no transform", "<node id=\"a\">" + mesh + "</node>", {0}, false},
+      {"moved", "<node id=\"a\"><translate>0 5 0</translate>" + mesh + "</node>", {5}, true},
+      {"moved by its parent",
+       "<node id=\"a\"><translate>0 -3 0</translate><node id=\"b\">" + mesh + "</node></node>",
+       {-3},
+       true},
+      {"named twice",
+       "<node id=\"a\">" + mesh + "</node><node id=\"b\"><translate>0 7 0</translate>" + mesh +
+           "</node>",
+       {0, 7},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeText(dir, "t.dae", colladaTriangleIn(c.nodes));
+    Assimp::Importer importer;
+    const aiScene* read = importer.ReadFile(dir.file("t.dae"), 0);
+    ASSERT_NE(read, nullptr) << importer.GetErrorString();
+    EXPECT_EQ((importStepsFor(*read) & aiProcess_PreTransformVertices) != 0, c.placed);
+
+    const ImportResult s = importOk(dir.file("t.dae"), keepCoordinates());
+    ASSERT_EQ(s.geometry.vertexCount, 3 * static_cast<int32_t>(c.lowestYs.size()));
+    std::vector<float> lowest;
+    for (int32_t t = 0; t < s.geometry.vertexCount / 3; ++t)
+      lowest.push_back(std::min({s.geometry.vertices[3 * t].y, s.geometry.vertices[3 * t + 1].y,
+                                 s.geometry.vertices[3 * t + 2].y}));
+    std::sort(lowest.begin(), lowest.end());
+    EXPECT_EQ(lowest, c.lowestYs);
+  }
 }
 
 TEST(ModelImport, EmbeddedImagesOfGltfAndGlb) {
