@@ -2,7 +2,10 @@
 
 #include <GL/gl.h>
 
+#include <zlib.h>
+
 #include <cstring>
+#include <iterator>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -54,6 +57,23 @@ void clearUndrawnPixels(Picture& picture) {
 
 namespace {
 
+constexpr uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr uint8_t kFilterSub = 1;
+
+void appendBigEndian(std::vector<uint8_t>& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// A chunk: its length, its type, its data, and the CRC of type and data.
+void appendChunk(std::vector<uint8_t>& out, const char (&type)[5], const std::vector<uint8_t>& data) {
+  appendBigEndian(out, static_cast<uint32_t>(data.size()));
+  const size_t typeAt = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  const uLong crc = crc32_z(crc32(0L, Z_NULL, 0), &out[typeAt], 4 + data.size());
+  appendBigEndian(out, static_cast<uint32_t>(crc));
+}
+
 void appendBytes(void* context, void* data, int size) {
   auto* out = static_cast<std::vector<uint8_t>*>(context);
   const auto* first = static_cast<const uint8_t*>(data);
@@ -69,20 +89,40 @@ bool wellFormed(const Picture& picture) {
 }  // namespace
 
 std::vector<uint8_t> encodePng(const Picture& picture) {
-  std::vector<uint8_t> bytes;
-  if (!wellFormed(picture)) return bytes;
-  const size_t pixels = static_cast<size_t>(picture.width) * picture.height;
-  // With an alpha channel the pixels are interleaved as RGBA first.
-  std::vector<uint8_t> rgba(picture.alpha.empty() ? 0 : pixels * 4);
-  for (size_t i = 0; i < picture.alpha.size(); ++i) {
-    std::memcpy(&rgba[i * 4], &picture.rgb[i * 3], 3);
-    rgba[i * 4 + 3] = picture.alpha[i];
+  if (!wellFormed(picture)) return {};
+  const int channels = picture.alpha.empty() ? 3 : 4;
+  const size_t row = static_cast<size_t>(picture.width) * channels;
+  // Each row filtered by its left neighbour (PNG's "Sub"): a rendered picture is mostly runs of
+  // one colour and gentle gradients, which this makes runs of small numbers for deflate.
+  std::vector<uint8_t> filtered((row + 1) * picture.height);
+  std::vector<uint8_t> line(row);
+  for (int y = 0; y < picture.height; ++y) {
+    const size_t first = static_cast<size_t>(y) * picture.width;
+    for (size_t x = 0; x < static_cast<size_t>(picture.width); ++x) {
+      std::memcpy(&line[x * channels], &picture.rgb[(first + x) * 3], 3);
+      if (channels == 4) line[x * 4 + 3] = picture.alpha[first + x];
+    }
+    uint8_t* out = &filtered[y * (row + 1)];
+    out[0] = kFilterSub;
+    for (size_t i = 0; i < row; ++i)
+      out[1 + i] = static_cast<uint8_t>(line[i] - (i >= static_cast<size_t>(channels) ? line[i - channels] : 0));
   }
-  const int channels = rgba.empty() ? 3 : 4;
-  if (!stbi_write_png_to_func(appendBytes, &bytes, picture.width, picture.height, channels,
-                              rgba.empty() ? picture.rgb.data() : rgba.data(),
-                              picture.width * channels))
-    bytes.clear();
+  uLongf packedBytes = compressBound(filtered.size());
+  std::vector<uint8_t> packed(packedBytes);
+  if (compress2(packed.data(), &packedBytes, filtered.data(), filtered.size(),
+                Z_DEFAULT_COMPRESSION) != Z_OK)
+    return {};
+  packed.resize(packedBytes);
+
+  std::vector<uint8_t> bytes(std::begin(kPngSignature), std::end(kPngSignature));
+  std::vector<uint8_t> header;
+  appendBigEndian(header, static_cast<uint32_t>(picture.width));
+  appendBigEndian(header, static_cast<uint32_t>(picture.height));
+  // 8 bits a sample, RGB or RGBA, deflate, adaptive filtering, no interlace.
+  header.insert(header.end(), {8, static_cast<uint8_t>(channels == 4 ? 6 : 2), 0, 0, 0});
+  appendChunk(bytes, "IHDR", header);
+  appendChunk(bytes, "IDAT", packed);
+  appendChunk(bytes, "IEND", {});
   return bytes;
 }
 

@@ -36,7 +36,7 @@ need ' ./usr/share/man/man1/texcoord-scene.1.gz$'
 need ' ./usr/share/icons/hicolor/scalable/apps/texcoord-viewer.svg$'
 need ' ./usr/share/doc/texcoord-viewer/copyright$'
 need ' ./usr/share/doc/texcoord-viewer/changelog.gz$'
-for lib in libfltk-gl libglu libglut libassimp5 libstb0 libgl1-mesa-dri; do
+for lib in libfltk-gl libglu libglut libassimp5 libstb0 zlib1g libgl1-mesa-dri; do
   grep -q "$lib" <<<"$depends" || problem "Depends lacks $lib: $depends"
 done
 

@@ -17,6 +17,7 @@ build_packages=(
   freeglut3-dev
   libx11-dev
   libstb-dev libassimp-dev
+  zlib1g-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <stb/stb_image.h>
+
 #include "platform/files.h"
 #include "platform/user_dirs.h"
 #include "render/picture.h"
@@ -237,7 +239,7 @@ TEST(WriteFile, AFailedWriteRemovesItsPartFileButNoDevice) {
 
 TEST(Png, EncodesExactlyThePixelsGiven) {
   TempDir dir;
-  for (const auto& [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {5, 3}, {7, 4}}) {
+  for (const auto& [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {5, 3}, {7, 4}, {640, 3}}) {
     const Picture picture = gradient(w, h);
     const std::vector<uint8_t> png = encodePng(picture);
     ASSERT_FALSE(png.empty()) << w << "x" << h;
@@ -246,6 +248,25 @@ TEST(Png, EncodesExactlyThePixelsGiven) {
     EXPECT_EQ(back.width, w);
     EXPECT_EQ(back.height, h);
     EXPECT_EQ(back.rgb, picture.rgb) << w << "x" << h;
+
+    // The same with an alpha channel, as thumbnails have.
+    Picture clear = picture;
+    for (int i = 0; i < w * h; ++i) clear.alpha.push_back(static_cast<uint8_t>(i * 37 % 256));
+    const std::vector<uint8_t> rgba = encodePng(clear);
+    int width = 0, height = 0, channels = 0;
+    uint8_t* pixels = stbi_load_from_memory(rgba.data(), static_cast<int>(rgba.size()), &width,
+                                            &height, &channels, 4);
+    ASSERT_NE(pixels, nullptr) << w << "x" << h << ": " << stbi_failure_reason();
+    EXPECT_EQ(channels, 4);
+    std::vector<uint8_t> rgb, alpha;
+    for (int i = 0; i < width * height; ++i) {
+      rgb.insert(rgb.end(), pixels + 4 * i, pixels + 4 * i + 3);
+      alpha.push_back(pixels[4 * i + 3]);
+    }
+    stbi_image_free(pixels);
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(w, h));
+    EXPECT_EQ(rgb, clear.rgb) << w << "x" << h;
+    EXPECT_EQ(alpha, clear.alpha) << w << "x" << h;
   }
   EXPECT_TRUE(encodePng(Picture{}).empty()) << "no pixels";
   EXPECT_TRUE(encodePng(Picture{2, 2, std::vector<uint8_t>(11), {}}).empty()) << "too few bytes";
