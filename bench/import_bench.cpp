@@ -216,8 +216,13 @@ void measure(const std::string& self, const std::string& path, const std::string
     warm = std::min(warm, importSeconds(path, true));
   }
   const ImportResult r = importModel(path, {});
+  // The grid is one our own readers take: a figure of assimp's reading it instead says so.
+  const bool ours =
+      importPlainObjHere(path, {}).has_value() || importPlainGlbHere(path, {}).has_value();
   printInfo("import_" + label, std::to_string(r.geometry.vertexCount / 3) + " triangles from " +
-                                   std::to_string(platform::fileLength(path) >> 20) + " MiB");
+                                   std::to_string(platform::fileLength(path) >> 20) +
+                                   " MiB, read by " + (ours ? "our own reader" : "assimp alone"));
+  if (!ours) std::fprintf(stderr, "bench_import: %s: not read by our own reader\n", path.c_str());
   printFigure("read_" + label, read * 1000, "ms");
   printFigure("import_" + label, import * 1000, "ms");
   printRatio("import_vs_parse_" + label, import / read);

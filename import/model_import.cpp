@@ -11,6 +11,7 @@
 
 #include "import/assimp_read.h"
 #include "import/assimp_traps.h"
+#include "import/gltf_fast.h"
 #include "import/image_decode.h"
 #include "import/material_images.h"
 #include "import/obj_fast.h"
@@ -260,7 +261,83 @@ std::unique_ptr<uint8_t[]> wholeFile(const std::string& path, int64_t length, in
   return whole ? std::move(bytes) : nullptr;
 }
 
+// A file our own binary glTF reader may take: assimp reads one named .glb by what it holds.
+bool namedGlb(const std::string& name) {
+  return namedAs(name, ".glb");
+}
+
+// The bytes of a GLB's binary chunk a triangle takes at least (three 8-bit indices and the
+// third of a vertex of positions and normals).
+constexpr size_t kLeastGlbTriangleBytes = 11;
+
+int glbParts(size_t size) {
+  return partsForTriangles(static_cast<int64_t>(size / kLeastGlbTriangleBytes));
+}
+
+// The GLB model named `name` of `size` bytes at `data` through our own reader, assimp reading
+// the stand-in file in its place (the files it names from disk when `otherFiles`); nullopt
+// when the reader does not take it or assimp's scene of it is not what the reader expects.
+// The bytes must last as long as the call.
+std::optional<ImportResult> importGlbBytes(const uint8_t* data, size_t size,
+                                           const std::string& name, bool otherFiles,
+                                           const std::string& folder, const ImportOptions& options,
+                                           const SceneAllocator& allocate,
+                                           const ImportProgress& progress) {
+  const int parts = glbParts(size);
+  GlbGeometry geometry;
+  if (!parseGlb(data, size, parts, geometry).empty()) return std::nullopt;
+  if (progress) progress(kReadShare / 2);
+  ImportResult out;
+  Reader importer = newReader(options, {});
+  std::string why;
+  const aiScene* scene =
+      readWithAssimpInPlaceOf(*importer, name, geometry.standIn.data(), geometry.standIn.size(),
+                              otherFiles, options.points, out.warnings, why);
+  if (!scene) return std::nullopt;
+  std::vector<uint8_t>().swap(geometry.standIn);
+  // Declared after the importer, so that the scene gets its own arrays back before it goes.
+  auto arrays = std::make_unique<GlbSceneArrays>();
+  try {
+    if (!arrays->fill(*const_cast<aiScene*>(scene), geometry, parts).empty()) return std::nullopt;
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  nameWarnings(name, out.warnings);
+  std::optional<ImportResult> result =
+      convert(scene, name, folder, options, allocate, progress, std::move(out));
+  if (options.leaveReaderToExit) (void)arrays.release();
+  return result;
+}
+
 }  // namespace
+
+std::optional<ImportResult> importPlainGlbHere(const std::string& path,
+                                               const ImportOptions& options,
+                                               const SceneAllocator& allocate,
+                                               const ImportProgress& progress) {
+  if (!namedGlb(path)) return std::nullopt;
+  const int64_t length = platform::fileLength(path);
+  if (length <= 0 || static_cast<uint64_t>(length) > UINT32_MAX) return std::nullopt;
+  const auto size = static_cast<size_t>(length);
+  std::unique_ptr<uint8_t[]> bytes = wholeFile(path, length, glbParts(size));
+  if (!bytes) return std::nullopt;
+  const std::string folder = platform::parentFolder(path);
+  std::optional<ImportResult> result = importGlbBytes(
+      bytes.get(), size, path, true, folder.empty() ? "." : folder, options, allocate, progress);
+  // The scene's arrays were made of the bytes; at the end of a process that ends right after
+  // the import they go with it.
+  if (options.leaveReaderToExit) (void)bytes.release();
+  return result;
+}
+
+std::optional<ImportResult> importPlainGlbFromMemoryHere(const uint8_t* data, size_t size,
+                                                         const std::string& name,
+                                                         const ImportOptions& options,
+                                                         const SceneAllocator& allocate,
+                                                         const ImportProgress& progress) {
+  if (!namedGlb(name)) return std::nullopt;
+  return importGlbBytes(data, size, name, false, "", options, allocate, progress);
+}
 
 std::optional<ImportResult> importPlainObjHere(const std::string& path,
                                                const ImportOptions& options,
@@ -297,6 +374,7 @@ std::optional<ImportResult> importPlainObjFromMemoryHere(const uint8_t* data, si
 ImportResult importModelHere(const std::string& path, const ImportOptions& options,
                              const SceneAllocator& allocate, const ImportProgress& progress) {
   std::optional<ImportResult> plain = importPlainObjHere(path, options, allocate, progress);
+  if (!plain) plain = importPlainGlbHere(path, options, allocate, progress);
   if (plain) return std::move(*plain);
   return importModelWithAssimpHere(path, options, allocate, progress);
 }
@@ -306,6 +384,7 @@ ImportResult importModelFromMemoryHere(const uint8_t* data, size_t size, const s
                                        const ImportProgress& progress) {
   std::optional<ImportResult> plain =
       importPlainObjFromMemoryHere(data, size, name, options, allocate, progress);
+  if (!plain) plain = importPlainGlbFromMemoryHere(data, size, name, options, allocate, progress);
   if (plain) return std::move(*plain);
   return importModelFromMemoryWithAssimpHere(data, size, name, options, allocate, progress);
 }

@@ -139,5 +139,14 @@ std::optional<ImportResult> importPlainObjFromMemoryHere(
     const uint8_t* data, size_t size, const std::string& name, const ImportOptions& options,
     const SceneAllocator& allocate = allocateScene, const ImportProgress& progress = {});
 
+// The same through our own reader of binary glTF files (import/gltf_fast.h), tried next.
+std::optional<ImportResult> importPlainGlbHere(const std::string& path,
+                                               const ImportOptions& options,
+                                               const SceneAllocator& allocate = allocateScene,
+                                               const ImportProgress& progress = {});
+std::optional<ImportResult> importPlainGlbFromMemoryHere(
+    const uint8_t* data, size_t size, const std::string& name, const ImportOptions& options,
+    const SceneAllocator& allocate = allocateScene, const ImportProgress& progress = {});
+
 // Why a model file whose length reads `length` (below 0) cannot be imported.
 std::string modelFileProblem(int64_t length);

@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "import/kept_arrays.h"
 #include "import/parallel_parts.h"
 #include "platform/cores.h"
 
@@ -427,10 +428,7 @@ std::string parseObjText(const char* data, size_t size, int parts, ObjText& out)
 
 // One mesh's arrays as the scene had them, and the ones put in their place.
 struct ObjSceneArrays::MeshArrays {
-  aiMesh* mesh = nullptr;
-  aiVector3D *vertices = nullptr, *normals = nullptr, *uvs = nullptr;
-  aiFace* faces = nullptr;
-  unsigned vertexCount = 0, faceCount = 0;
+  KeptMeshArrays kept;  // the scene's own
   // What is put in: zeroed by calloc, freed with free. The faces are built in `faceBytes`
   // and never destroyed: their indices point into `indices`.
   void *newVertices = nullptr, *newNormals = nullptr, *newUvs = nullptr, *indices = nullptr;
@@ -450,14 +448,7 @@ struct ObjSceneArrays::MeshArrays {
 
 ObjSceneArrays::~ObjSceneArrays() {
   for (MeshArrays* m : meshes_) {
-    if (m->mesh) {
-      m->mesh->mVertices = m->vertices;
-      m->mesh->mNormals = m->normals;
-      m->mesh->mTextureCoords[0] = m->uvs;
-      m->mesh->mFaces = m->faces;
-      m->mesh->mNumVertices = m->vertexCount;
-      m->mesh->mNumFaces = m->faceCount;
-    }
+    m->kept.giveBack();
     delete m;
   }
 }
@@ -599,13 +590,7 @@ std::string ObjSceneArrays::fill(aiScene& scene, ObjText& text, int parts) {
   for (size_t i = 0; i < meshes.size(); ++i) {
     MeshArrays& m = *meshes[i];
     aiMesh* mesh = scene.mMeshes[i];
-    m.mesh = mesh;
-    m.vertices = mesh->mVertices;
-    m.normals = mesh->mNormals;
-    m.uvs = mesh->mTextureCoords[0];
-    m.faces = mesh->mFaces;
-    m.vertexCount = mesh->mNumVertices;
-    m.faceCount = mesh->mNumFaces;
+    m.kept.keep(mesh);
     mesh->mFaces = static_cast<aiFace*>(m.faceBytes);
     mesh->mNumFaces = static_cast<unsigned>(m.faceStarts.back());
     if (shared) {

@@ -87,12 +87,7 @@ std::string gltfQuad(const std::vector<uint8_t>& png) {
       R"({"uri":"data:image/png;base64,)" + base64(png) + "\"}", 0);
 }
 
-std::vector<uint8_t> glbQuad(const std::vector<uint8_t>& png) {
-  std::vector<uint8_t> bin = quadBuffer();
-  bin.insert(bin.end(), png.begin(), png.end());
-  while (bin.size() % 4) bin.push_back(0);
-  std::string json = quadJson(R"({"byteLength":)" + std::to_string(bin.size()) + "}",
-                              R"({"bufferView":3,"mimeType":"image/png"})", png.size());
+std::vector<uint8_t> glbFile(std::string json, const std::vector<uint8_t>& bin) {
   while (json.size() % 4) json += ' ';
   std::vector<uint8_t> out;
   put32(out, 0x46546C67);  // "glTF"
@@ -105,6 +100,15 @@ std::vector<uint8_t> glbQuad(const std::vector<uint8_t>& png) {
   put32(out, 0x004E4942);  // "BIN"
   out.insert(out.end(), bin.begin(), bin.end());
   return out;
+}
+
+std::vector<uint8_t> glbQuad(const std::vector<uint8_t>& png) {
+  std::vector<uint8_t> bin = quadBuffer();
+  bin.insert(bin.end(), png.begin(), png.end());
+  while (bin.size() % 4) bin.push_back(0);
+  return glbFile(quadJson(R"({"byteLength":)" + std::to_string(bin.size()) + "}",
+                          R"({"bufferView":3,"mimeType":"image/png"})", png.size()),
+                 bin);
 }
 
 CornerKey cornerKey(Vec3 p, Vec3 n, float u, float v, int slot) {
@@ -210,4 +214,14 @@ std::string resultDifference(const ImportResult& a, const ImportResult& b) {
     if (!d.empty()) return d;
   }
   return {};
+}
+
+std::string resultDifferenceShown(const ImportResult& a, const ImportResult& b) {
+  std::string d = resultDifference(a, b);
+  if (d != "warnings") return d;
+  for (const ImportResult* r : {&a, &b}) {
+    d += "\n  warnings:";
+    for (const std::string& w : r->warnings) d += "\n    " + w;
+  }
+  return d;
 }

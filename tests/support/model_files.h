@@ -22,6 +22,8 @@ std::string base64(const std::vector<uint8_t>& bytes);
 // whose base colour image is `png`: as glTF text with data URIs, or as a binary GLB.
 std::string gltfQuad(const std::vector<uint8_t>& png);
 std::vector<uint8_t> glbQuad(const std::vector<uint8_t>& png);
+// A binary glTF of the JSON text (padded with blanks) and the binary chunk (padded already).
+std::vector<uint8_t> glbFile(std::string json, const std::vector<uint8_t>& bin);
 
 // One corner of an imported triangle, rounded so that equal corners compare equal.
 struct CornerKey {
@@ -50,3 +52,6 @@ bool warned(const ImportResult& scene, const std::string& part);
 // The first way two import results differ (outcome, error, warnings, every array byte for
 // byte, the batch table, slot images); empty when they are the same.
 std::string resultDifference(const ImportResult& a, const ImportResult& b);
+
+// The same, with both lists of warnings when they are what differs.
+std::string resultDifferenceShown(const ImportResult& a, const ImportResult& b);

@@ -109,17 +109,6 @@ std::vector<uint8_t> brickPng() {
   return pngBytes(2, 2, 3, {200, 40, 30, 90, 90, 90, 250, 250, 250, 10, 20, 200});
 }
 
-// The difference of two results, with both lists of warnings when they are what differs.
-std::string differenceShown(const ImportResult& a, const ImportResult& b) {
-  std::string d = resultDifference(a, b);
-  if (d != "warnings") return d;
-  for (const ImportResult* r : {&a, &b}) {
-    d += "\n  warnings:";
-    for (const std::string& w : r->warnings) d += "\n    " + w;
-  }
-  return d;
-}
-
 class PlainObj : public testing::TestWithParam<ObjCase> {};
 
 TEST_P(PlainObj, ImportsAsAssimpDoes) {
@@ -137,17 +126,17 @@ TEST_P(PlainObj, ImportsAsAssimpDoes) {
     const ImportResult assimp = importModelWithAssimpHere(path, options);
     ASSERT_EQ(plain.has_value(), c.plain) << c.name;
     const ImportResult chosen = importModelHere(path, options);
-    EXPECT_EQ(differenceShown(chosen, assimp), "") << c.name;
+    EXPECT_EQ(resultDifferenceShown(chosen, assimp), "") << c.name;
     if (!plain) continue;
     EXPECT_TRUE(plain->ok) << plain->error;
-    EXPECT_EQ(differenceShown(*plain, assimp), "") << c.name;
+    EXPECT_EQ(resultDifferenceShown(*plain, assimp), "") << c.name;
     // From memory, where no other file can be read, the same.
     const std::optional<ImportResult> fromMemory = importPlainObjFromMemoryHere(
         reinterpret_cast<const uint8_t*>(c.obj), std::strlen(c.obj), "model.obj", options);
     ASSERT_TRUE(fromMemory.has_value());
     const ImportResult assimpMemory = importModelFromMemoryWithAssimpHere(
         reinterpret_cast<const uint8_t*>(c.obj), std::strlen(c.obj), "model.obj", options);
-    EXPECT_EQ(differenceShown(*fromMemory, assimpMemory), "") << c.name;
+    EXPECT_EQ(resultDifferenceShown(*fromMemory, assimpMemory), "") << c.name;
   }
 }
 
@@ -180,7 +169,7 @@ TEST(PlainObjEdits, WhatIsStillTakenImportsAsAssimpDoes) {
           importPlainObjFromMemoryHere(bytes, text.size(), "model.obj", {});
       if (!plain) continue;
       ++taken;
-      EXPECT_EQ(differenceShown(*plain, importModelFromMemoryWithAssimpHere(
+      EXPECT_EQ(resultDifferenceShown(*plain, importModelFromMemoryWithAssimpHere(
                                             bytes, text.size(), "model.obj", {})),
                 "")
           << c.name << ", edited:\n"
@@ -236,7 +225,8 @@ TEST(PlainObjLarge, ReadInPartsAsAssimpReadsIt) {
   ASSERT_TRUE(plain.has_value());
   ASSERT_TRUE(plain->ok) << plain->error;
   EXPECT_EQ(plain->geometry.vertexCount, 3 * 2 * 260 * 260);
-  EXPECT_EQ(differenceShown(*plain, importModelWithAssimpHere(dir.file("model.obj"), {})), "");
+  EXPECT_EQ(resultDifferenceShown(*plain, importModelWithAssimpHere(dir.file("model.obj"), {})),
+            "");
 }
 
 // One mesh whose corners each name one index for all they have: the meshes share the file's
@@ -268,7 +258,7 @@ TEST(PlainObjSamples, ImportAsAssimpDoes) {
     const std::optional<ImportResult> plain = importPlainObjHere(path, {});
     if (!plain) continue;
     ++taken;
-    EXPECT_EQ(differenceShown(*plain, importModelWithAssimpHere(path, {})), "") << file;
+    EXPECT_EQ(resultDifferenceShown(*plain, importModelWithAssimpHere(path, {})), "") << file;
   }
   std::printf("our reader took %d of %zu sample files\n", taken, listing.files.size());
 }

@@ -1,0 +1,58 @@
+// A reader of our own for the binary glTF files whose geometry it fully understands: triangles
+// with float positions and normals, float texture coordinates or none, and indices of 8, 16 or
+// 32 bits, all in the file's binary chunk. Everything that decides which meshes, materials,
+// images and nodes there are is still assimp's: it reads a small stand-in file (the same JSON,
+// the same images and other data, each primitive's geometry a probe of three or four vertices
+// that tell which primitive and corner they are) and its scene then gets the real geometry,
+// laid out as assimp's glTF reader and post-processing would have laid it. Any other file is
+// refused and goes through assimp as a whole.
+#pragma once
+
+#include <assimp/scene.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "scene/zeroed_array.h"
+
+// One primitive's geometry, pointing into the file's bytes.
+struct GlbPrimitive {
+  const uint8_t* positions = nullptr;  // float x, y, z each vertex
+  const uint8_t* normals = nullptr;    // float x, y, z each vertex
+  const uint8_t* uvs = nullptr;        // float u, v each vertex; null when there are none
+  const uint8_t* indices = nullptr;
+  unsigned indexBytes = 4;  // 1, 2 or 4
+  uint32_t vertices = 0;
+  int64_t triangles = 0;
+  bool unreferenced = false;  // a vertex no triangle uses
+};
+
+struct GlbGeometry {
+  std::vector<GlbPrimitive> primitives;  // mesh by mesh, primitive by primitive
+  std::vector<uint8_t> standIn;          // the GLB file assimp reads in the file's place
+};
+
+// Reads the GLB file of `size` bytes at `data` in `parts` parts at once. Empty when the reader
+// takes it; else why it does not (the file then goes through assimp). `out` points into `data`.
+std::string parseGlb(const uint8_t* data, size_t size, int parts, GlbGeometry& out);
+
+// The real geometry in the meshes of the scene assimp made of geometry.standIn, owned here or
+// the file's own bytes; the scene's own arrays are given back to it when this is destroyed, so
+// that it must not outlive the scene, and the file's bytes must outlive it.
+class GlbSceneArrays {
+ public:
+  GlbSceneArrays() = default;
+  GlbSceneArrays(const GlbSceneArrays&) = delete;
+  GlbSceneArrays& operator=(const GlbSceneArrays&) = delete;
+  ~GlbSceneArrays();
+
+  // Puts the geometry into `scene` in `parts` parts at once. Empty on success; else why the
+  // scene is not the one the reader expects (nothing is changed then).
+  std::string fill(aiScene& scene, const GlbGeometry& geometry, int parts);
+
+ private:
+  struct MeshArrays;
+  std::vector<MeshArrays*> meshes_;
+};
