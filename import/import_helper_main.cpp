@@ -11,7 +11,6 @@
 #include "import/import_helper.h"
 #include "import/result_transfer.h"
 #include "platform/environment.h"
-#include "platform/memory.h"
 
 namespace {
 
@@ -104,9 +103,8 @@ ImportResult runImport(const std::string& from, const std::string& name,
 
 int main(int argc, char** argv) {
   if (!platform::enterChild()) return platform::kChildOrphaned;
-  // An import fills a heap of hundreds of megabytes from nothing: grown a few pages at a time,
-  // the growth itself costs more than the conversion of a large model.
-  platform::growHeapInLargeSteps();
+  // The heap grows as the allocator grows it: grown in large steps, it cost our own readers of a
+  // million-triangle GLB 20 ms and gave assimp's readers nothing measurable.
   if (argc < 3) return kBadCommandLine;
   const std::string from = argv[1], name = argv[2];
   ImportOptions options;
