@@ -188,7 +188,8 @@ bool holdsFacesOrPoints(const aiScene& scene) {
 }
 
 const aiScene* read(Assimp::Importer& importer, const std::string& path, bool points,
-                    std::vector<std::string>& warnings, std::string& error) {
+                    std::vector<std::string>& warnings, std::string& error,
+                    const std::function<void(const aiScene&)>& beforeSteps = {}) {
   LogCapture capture(warnings);
   configure(importer, points);
   // Read, check the faces, then post-process: assimp's steps assert on faces they cannot take.
@@ -202,6 +203,7 @@ const aiScene* read(Assimp::Importer& importer, const std::string& path, bool po
     error = broken;
     return nullptr;
   }
+  if (scene && beforeSteps) beforeSteps(*scene);
   if (scene) scene = importer.ApplyPostProcessing(importStepsFor(*scene));
   if (!scene) {
     error = importer.GetErrorString();
@@ -265,7 +267,8 @@ const aiScene* readWithAssimp(Assimp::Importer& importer, const uint8_t* data, s
 const aiScene* readWithAssimpInPlaceOf(Assimp::Importer& importer, const std::string& name,
                                        const uint8_t* data, size_t size, bool otherFiles,
                                        bool points, std::vector<std::string>& warnings,
-                                       std::string& error) {
+                                       std::string& error,
+                                       const std::function<void(const aiScene&)>& beforeSteps) {
   importer.SetIOHandler(new InPlaceSystem(data, size, name, otherFiles));
-  return read(importer, name, points, warnings, error);
+  return read(importer, name, points, warnings, error, beforeSteps);
 }

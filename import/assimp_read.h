@@ -7,6 +7,7 @@
 #include <assimp/Importer.hpp>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,12 @@ const aiScene* readWithAssimp(Assimp::Importer& importer, const uint8_t* data, s
                               std::vector<std::string>& warnings, std::string& error);
 
 // The same for the file `name` read as the bytes at `data` in place of what it holds; the
-// files it names are read from disk when `otherFiles`, else none can be opened.
-const aiScene* readWithAssimpInPlaceOf(Assimp::Importer& importer, const std::string& name,
-                                       const uint8_t* data, size_t size, bool otherFiles,
-                                       bool points, std::vector<std::string>& warnings,
-                                       std::string& error);
+// files it names are read from disk when `otherFiles`, else none can be opened. `beforeSteps`,
+// when given, sees the scene as read, before the post-processing steps.
+const aiScene* readWithAssimpInPlaceOf(
+    Assimp::Importer& importer, const std::string& name, const uint8_t* data, size_t size,
+    bool otherFiles, bool points, std::vector<std::string>& warnings, std::string& error,
+    const std::function<void(const aiScene&)>& beforeSteps = {});
 
 // What an import of a file of `bytes` may take while assimp reads it: 1 GiB and 64 times the
 // file, at most half the machine's memory.

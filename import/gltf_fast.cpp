@@ -1,6 +1,9 @@
 #include "import/gltf_fast.h"
 
+#include <assimp/postprocess.h>
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -10,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "import/assimp_read.h"
 #include "import/json_tree.h"
 #include "import/kept_arrays.h"
 #include "import/parallel_parts.h"
@@ -166,7 +170,7 @@ std::string checkPrimitive(Document& doc, const JsonValue& prim, GlbPrimitive& o
   const JsonValue* attributes = prim.find("attributes");
   if (!isObject(attributes)) return "a primitive without attributes";
   for (const auto& m : attributes->members)
-    if (m.first != "POSITION" && m.first != "NORMAL" && m.first != "TEXCOORD_0")
+    if (m.key != "POSITION" && m.key != "NORMAL" && m.key != "TEXCOORD_0")
       return "an attribute other than positions, normals and texture coordinates";
   const JsonValue* position = attributes->find("POSITION");
   const JsonValue* normal = attributes->find("NORMAL");
@@ -273,8 +277,8 @@ void setMember(JsonValue& object, std::string_view key, std::string value) {
     v->replace(std::move(value));
     return;
   }
-  object.members.emplace_back(key, JsonValue{});
-  object.members.back().second.replace(std::move(value));
+  object.members.push_back({key, JsonValue{}});
+  object.members.back().value.replace(std::move(value));
 }
 
 // A new buffer view of `bytes` at the end of `bin`, and its accessor; the accessor's index.
@@ -446,8 +450,9 @@ std::string parseGlb(const uint8_t* data, size_t size, int parts, GlbGeometry& o
 // One mesh's arrays as the scene had them, and the ones put in their place.
 struct GlbSceneArrays::MeshArrays {
   KeptMeshArrays kept;  // the scene's own
-  // The primitives it holds, in order, and where each one's vertices and faces start.
-  std::vector<size_t> primitives;
+  // The placed primitives it holds, in order (placements by index), and where each one's
+  // vertices and faces start.
+  std::vector<size_t> placed;
   std::vector<int64_t> vertexStarts, faceStarts;
   int perm[3] = {0, 1, 2};  // a face's corners, as the file's triangle has them
   bool withUvs = false;
@@ -467,8 +472,16 @@ GlbSceneArrays::~GlbSceneArrays() {
 
 namespace {
 
-bool sameVector(const aiVector3D& a, const aiVector3D& b) {
-  return a.x == b.x && a.y == b.y && a.z == b.z && std::signbit(a.z) == std::signbit(b.z);
+bool sameBits(const aiVector3D& a, const aiVector3D& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+aiVector3D probePosition(size_t primitive, unsigned corner) {
+  return aiVector3D(static_cast<float>(primitive), static_cast<float>(corner), -0.0f);
+}
+
+unsigned probeSize(const GlbPrimitive& p) {
+  return p.unreferenced ? 4 : 3;
 }
 
 // The mesh is one the stand-in gives: triangles with normals, no colours, tangents or bones.
@@ -486,29 +499,68 @@ bool standInMesh(const aiMesh* mesh) {
   return true;
 }
 
-// Reads the mesh's probes into `m`: each primitive's vertices in a row, then a face for each
-// of them in the same order. False when assimp laid them out in any other way.
-bool readProbes(const aiMesh& mesh, const std::vector<GlbPrimitive>& primitives, int* perm,
-                bool& permKnown, std::vector<size_t>& order, std::vector<unsigned>& bases) {
+// The placements by the first corner of their probe as placed, for finding them.
+using ProbeKey = std::array<uint32_t, 3>;
+
+ProbeKey keyOf(const aiVector3D& v) {
+  return {std::bit_cast<uint32_t>(v.x), std::bit_cast<uint32_t>(v.y), std::bit_cast<uint32_t>(v.z)};
+}
+
+struct PlacementIndex {
+  std::vector<std::pair<ProbeKey, size_t>> byFirstCorner;  // sorted
+
+  explicit PlacementIndex(const std::vector<GlbPlacement>& placements) {
+    for (size_t c = 0; c < placements.size(); ++c)
+      byFirstCorner.emplace_back(
+          keyOf(placements[c].position(probePosition(placements[c].primitive, 0))), c);
+    std::sort(byFirstCorner.begin(), byFirstCorner.end());
+  }
+};
+
+// Whether the probe of `placement` stands at vertex `v` of the mesh, as assimp's steps place it.
+bool probeAt(const aiMesh& mesh, unsigned v, const GlbPlacement& placement,
+             const std::vector<GlbPrimitive>& primitives) {
+  const GlbPrimitive& p = primitives[placement.primitive];
   const bool uvs = mesh.mTextureCoords[0] != nullptr;
-  const aiVector3D probeUv(kProbeU, 1 - kProbeV, 0.0f);
-  for (unsigned v = 0; v < mesh.mNumVertices;) {
-    const float x = mesh.mVertices[v].x;
-    if (!(x >= 0.0f) || x >= static_cast<float>(primitives.size()) || x != std::floor(x))
+  const unsigned n = probeSize(p);
+  if ((p.uvs != nullptr) != uvs || mesh.mNumVertices - v < n) return false;
+  const aiVector3D normal = placement.normal(kProbeNormal);
+  const aiVector3D uv(kProbeU, 1 - kProbeV, 0.0f);
+  for (unsigned k = 0; k < n; ++k)
+    if (!sameBits(mesh.mVertices[v + k],
+                  placement.position(probePosition(placement.primitive, k))) ||
+        !sameBits(mesh.mNormals[v + k], normal) ||
+        (uvs && !sameBits(mesh.mTextureCoords[0][v + k], uv)))
       return false;
-    const auto g = static_cast<size_t>(x);
-    const GlbPrimitive& p = primitives[g];
-    const unsigned n = p.unreferenced ? 4 : 3;
-    if ((p.uvs != nullptr) != uvs || mesh.mNumVertices - v < n) return false;
-    for (unsigned k = 0; k < n; ++k) {
-      if (!sameVector(mesh.mVertices[v + k], aiVector3D(x, static_cast<float>(k), -0.0f)) ||
-          !sameVector(mesh.mNormals[v + k], kProbeNormal) ||
-          (uvs && !sameVector(mesh.mTextureCoords[0][v + k], probeUv)))
-        return false;
+  return true;
+}
+
+bool samePlacement(const GlbPlacement& a, const GlbPlacement& b) {
+  return a.primitive == b.primitive && a.moved == b.moved &&
+         std::memcmp(&a.transform, &b.transform, sizeof a.transform) == 0;
+}
+
+// Reads the mesh's probes: placed primitives' vertices one after another, then a face for each
+// of them in the same order. False when assimp laid them out in any other way, or when two
+// placements could stand where one does.
+bool readProbes(const aiMesh& mesh, const std::vector<GlbPrimitive>& primitives,
+                const std::vector<GlbPlacement>& placements, const PlacementIndex& index, int* perm,
+                bool& permKnown, std::vector<size_t>& order, std::vector<unsigned>& bases) {
+  for (unsigned v = 0; v < mesh.mNumVertices;) {
+    const ProbeKey key = keyOf(mesh.mVertices[v]);
+    auto it = std::lower_bound(index.byFirstCorner.begin(), index.byFirstCorner.end(),
+                               std::make_pair(key, size_t{0}));
+    const GlbPlacement* found = nullptr;
+    for (; it != index.byFirstCorner.end() && it->first == key; ++it) {
+      const GlbPlacement& c = placements[it->second];
+      if (!probeAt(mesh, v, c, primitives)) continue;
+      if (found && !samePlacement(*found, c)) return false;
+      if (!found) order.push_back(it->second);
+      found = &c;
     }
-    order.push_back(g);
+    if (!found) return false;
     bases.push_back(v);
-    v += n;
+    v += probeSize(primitives[found->primitive]);
   }
   if (mesh.mNumFaces != order.size()) return false;
   for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
@@ -526,13 +578,82 @@ bool readProbes(const aiMesh& mesh, const std::vector<GlbPrimitive>& primitives,
   return true;
 }
 
+// Which primitive's probe the mesh is, as the stand-in gives it, read and not placed; false
+// when it is none.
+bool unplacedProbe(const aiMesh* mesh, const std::vector<GlbPrimitive>& primitives,
+                   size_t& primitive) {
+  if (!standInMesh(mesh) || mesh->mNumFaces != 1) return false;
+  const float x = mesh->mVertices[0].x;
+  if (!(x >= 0.0f) || x >= static_cast<float>(primitives.size()) || x != std::floor(x))
+    return false;
+  primitive = static_cast<size_t>(x);
+  if (mesh->mNumVertices != probeSize(primitives[primitive])) return false;
+  for (unsigned k = 0; k < mesh->mNumVertices; ++k)
+    if (!sameBits(mesh->mVertices[k], probePosition(primitive, k)) ||
+        !sameBits(mesh->mNormals[k], kProbeNormal))
+      return false;
+  return true;
+}
+
+// Adds the placements under `node`, whose parent's transform from the root is `above`, as
+// assimp's step works out each node's (the parent's times the node's own).
+bool placeNodes(const aiNode& node, const aiMatrix4x4* above,
+                const std::vector<size_t>& primitiveOf, int depth, std::vector<GlbPlacement>& out) {
+  if (depth > kMostJsonDepth * 4) return false;
+  const aiMatrix4x4 transform = above ? *above * node.mTransformation : node.mTransformation;
+  for (unsigned k = 0; k < node.mNumMeshes; ++k) {
+    if (node.mMeshes[k] >= primitiveOf.size()) return false;
+    GlbPlacement p;
+    p.primitive = primitiveOf[node.mMeshes[k]];
+    p.transform = transform;
+    p.moved = !transform.IsIdentity();
+    aiMatrix4x4 inverseTransposed = transform;
+    inverseTransposed.Inverse().Transpose();
+    p.normalTurn = aiMatrix3x3(inverseTransposed);
+    out.push_back(p);
+  }
+  for (unsigned c = 0; c < node.mNumChildren; ++c)
+    if (!node.mChildren[c] ||
+        !placeNodes(*node.mChildren[c], &transform, primitiveOf, depth + 1, out))
+      return false;
+  return true;
+}
+
 bool aligned(const uint8_t* p) {
   return reinterpret_cast<uintptr_t>(p) % alignof(aiVector3D) == 0;
 }
 
 }  // namespace
 
-std::string GlbSceneArrays::fill(aiScene& scene, const GlbGeometry& geometry, int parts) {
+aiVector3D GlbPlacement::position(const aiVector3D& p) const {
+  return moved ? transform * p : p;
+}
+
+aiVector3D GlbPlacement::normal(const aiVector3D& n) const {
+  return moved ? (normalTurn * n).Normalize() : n;
+}
+
+std::string notePlacements(const aiScene& raw, const GlbGeometry& geometry,
+                           std::vector<GlbPlacement>& out) {
+  out.clear();
+  // assimp's glTF reader makes a mesh of each primitive it comes to from the scene's nodes.
+  if (!raw.mRootNode) return "a stand-in scene without nodes";
+  std::vector<size_t> primitiveOf(raw.mNumMeshes);
+  for (unsigned i = 0; i < raw.mNumMeshes; ++i)
+    if (!unplacedProbe(raw.mMeshes[i], geometry.primitives, primitiveOf[i]))
+      return "a stand-in mesh that is no primitive's probe";
+  if (!placeNodes(*raw.mRootNode, nullptr, primitiveOf, 0, out))
+    return "a node tree the reader does not follow";
+  // Without the step that applies node transforms (which assimp leaves out for a mesh that is
+  // where it is) nothing is moved.
+  if (!(importStepsFor(raw) & aiProcess_PreTransformVertices))
+    for (GlbPlacement& p : out)
+      if (p.moved) return "a moved mesh the steps leave where it is";
+  return {};
+}
+
+std::string GlbSceneArrays::fill(aiScene& scene, const GlbGeometry& geometry,
+                                 const std::vector<GlbPlacement>& placements, int parts) {
   std::vector<MeshArrays*> meshes;
   const auto fail = [&](const char* why) {
     for (MeshArrays* m : meshes) delete m;
@@ -544,18 +665,20 @@ std::string GlbSceneArrays::fill(aiScene& scene, const GlbGeometry& geometry, in
   // Pieces the parts share out: every primitive in every mesh, by vertex and by triangle.
   std::vector<int64_t> vertexPieces = {0}, facePieces = {0};
   std::vector<std::pair<size_t, size_t>> pieces;  // mesh, its k-th primitive
+  const PlacementIndex index(placements);
   for (unsigned i = 0; i < scene.mNumMeshes; ++i) {
     aiMesh* mesh = scene.mMeshes[i];
     meshes.push_back(new MeshArrays);
     MeshArrays& m = *meshes.back();
     std::vector<unsigned> bases;
-    if (!standInMesh(mesh) || !readProbes(*mesh, prims, perm, permKnown, m.primitives, bases))
+    if (!standInMesh(mesh) ||
+        !readProbes(*mesh, prims, placements, index, perm, permKnown, m.placed, bases))
       return fail("the stand-in mesh is not as expected");
     m.withUvs = mesh->mTextureCoords[0] != nullptr;
     m.vertexStarts = {0};
     m.faceStarts = {0};
-    for (size_t k = 0; k < m.primitives.size(); ++k) {
-      const GlbPrimitive& p = prims[m.primitives[k]];
+    for (size_t k = 0; k < m.placed.size(); ++k) {
+      const GlbPrimitive& p = prims[placements[m.placed[k]].primitive];
       m.vertexStarts.push_back(m.vertexStarts.back() + p.vertices);
       m.faceStarts.push_back(m.faceStarts.back() + p.triangles);
       pieces.emplace_back(i, k);
@@ -567,8 +690,10 @@ std::string GlbSceneArrays::fill(aiScene& scene, const GlbGeometry& geometry, in
       return fail("too large a mesh");
     const auto vertices = static_cast<size_t>(m.vertexStarts.back());
     const auto faces = static_cast<size_t>(m.faceStarts.back());
-    const GlbPrimitive& first = prims[m.primitives[0]];
-    const bool own = m.primitives.size() == 1 && aligned(first.positions) && aligned(first.normals);
+    const GlbPlacement& only = placements[m.placed[0]];
+    const GlbPrimitive& first = prims[only.primitive];
+    const bool own =
+        m.placed.size() == 1 && !only.moved && aligned(first.positions) && aligned(first.normals);
     if (!own) {
       m.newVertices = ZeroedArray<aiVector3D>::allocate(vertices);
       m.newNormals = ZeroedArray<aiVector3D>::allocate(vertices);
@@ -590,9 +715,18 @@ std::string GlbSceneArrays::fill(aiScene& scene, const GlbGeometry& geometry, in
                  [&](size_t piece, int64_t from, int64_t to) {
                    MeshArrays& m = *meshes[pieces[piece].first];
                    const size_t k = pieces[piece].second;
-                   const GlbPrimitive& p = prims[m.primitives[k]];
+                   const GlbPlacement& placement = placements[m.placed[k]];
+                   const GlbPrimitive& p = prims[placement.primitive];
                    const int64_t base = m.vertexStarts[k];
-                   if (!m.newVertices.empty()) {
+                   if (placement.moved) {
+                     for (int64_t v = from; v < to; ++v) {
+                       aiVector3D position, normal;
+                       std::memcpy(&position, p.positions + 12 * v, sizeof position);
+                       std::memcpy(&normal, p.normals + 12 * v, sizeof normal);
+                       m.newVertices[base + v] = placement.position(position);
+                       m.newNormals[base + v] = placement.normal(normal);
+                     }
+                   } else if (!m.newVertices.empty()) {
                      std::memcpy(&m.newVertices[base + from], p.positions + 12 * from,
                                  static_cast<size_t>(12 * (to - from)));
                      std::memcpy(&m.newNormals[base + from], p.normals + 12 * from,
@@ -610,7 +744,7 @@ std::string GlbSceneArrays::fill(aiScene& scene, const GlbGeometry& geometry, in
                  [&](size_t piece, int64_t from, int64_t to) {
                    MeshArrays& m = *meshes[pieces[piece].first];
                    const size_t k = pieces[piece].second;
-                   const GlbPrimitive& p = prims[m.primitives[k]];
+                   const GlbPrimitive& p = prims[placements[m.placed[k]].primitive];
                    const auto base = static_cast<unsigned>(m.vertexStarts[k]);
                    unsigned* idx = m.indices.data();
                    for (int64_t f = from; f < to; ++f) {
@@ -627,7 +761,7 @@ std::string GlbSceneArrays::fill(aiScene& scene, const GlbGeometry& geometry, in
     MeshArrays& m = *meshes[i];
     aiMesh* mesh = scene.mMeshes[i];
     m.kept.keep(mesh);
-    const GlbPrimitive& first = prims[m.primitives[0]];
+    const GlbPrimitive& first = prims[placements[m.placed[0]].primitive];
     // The file's bytes are not written through the scene: it is only read from here on.
     mesh->mVertices = m.newVertices.empty()
                           ? reinterpret_cast<aiVector3D*>(const_cast<uint8_t*>(first.positions))

@@ -4,8 +4,10 @@
 // images and nodes there are is still assimp's: it reads a small stand-in file (the same JSON,
 // the same images and other data, each primitive's geometry a probe of three or four vertices
 // that tell which primitive and corner they are) and its scene then gets the real geometry,
-// laid out as assimp's glTF reader and post-processing would have laid it. Any other file is
-// refused and goes through assimp as a whole.
+// laid out as assimp's glTF reader and post-processing would have laid it, moved by the nodes'
+// transforms in the same arithmetic as assimp's step moves it (the probes, moved by assimp,
+// must come out where this reader puts them). Any other file is refused and goes through
+// assimp as a whole.
 #pragma once
 
 #include <assimp/scene.h>
@@ -38,6 +40,24 @@ struct GlbGeometry {
 // takes it; else why it does not (the file then goes through assimp). `out` points into `data`.
 std::string parseGlb(const uint8_t* data, size_t size, int parts, GlbGeometry& out);
 
+// Where assimp's post-processing puts a primitive: once for each node that names it, moved by
+// the node's transform from the root down, as the step that applies node transforms works it
+// out and applies it.
+struct GlbPlacement {
+  size_t primitive = 0;
+  aiMatrix4x4 transform;
+  aiMatrix3x3 normalTurn;  // of the normals, before each is made of length 1
+  bool moved = false;      // the step moves the vertices (by its own test of the transform)
+
+  aiVector3D position(const aiVector3D& p) const;
+  aiVector3D normal(const aiVector3D& n) const;
+};
+
+// The placements of the primitives in `raw`, the scene assimp read of geometry.standIn before
+// its post-processing. Empty when each of its meshes is one primitive's probe, else why not.
+std::string notePlacements(const aiScene& raw, const GlbGeometry& geometry,
+                           std::vector<GlbPlacement>& out);
+
 // The real geometry in the meshes of the scene assimp made of geometry.standIn, owned here or
 // the file's own bytes; the scene's own arrays are given back to it when this is destroyed, so
 // that it must not outlive the scene, and the file's bytes must outlive it.
@@ -50,7 +70,8 @@ class GlbSceneArrays {
 
   // Puts the geometry into `scene` in `parts` parts at once. Empty on success; else why the
   // scene is not the one the reader expects (nothing is changed then).
-  std::string fill(aiScene& scene, const GlbGeometry& geometry, int parts);
+  std::string fill(aiScene& scene, const GlbGeometry& geometry,
+                   const std::vector<GlbPlacement>& placements, int parts);
 
  private:
   struct MeshArrays;

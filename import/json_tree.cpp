@@ -164,8 +164,8 @@ class Reader {
       skipBlanks();
       if (p_ == e_ || *p_++ != ':') return fail("a malformed object");
       skipBlanks();
-      out.members.emplace_back(key, JsonValue{});
-      if (!value(out.members.back().second, depth)) return false;
+      out.members.push_back({key, JsonValue{}});
+      if (!value(out.members.back().value, depth)) return false;
       skipBlanks();
       if (p_ == e_) return fail("an object without its end");
       if (*p_ == '}') break;
@@ -175,7 +175,7 @@ class Reader {
     // A key twice: readers differ in which they take.
     std::vector<std::string_view> keys;
     keys.reserve(out.members.size());
-    for (const auto& m : out.members) keys.push_back(m.first);
+    for (const auto& m : out.members) keys.push_back(m.key);
     std::sort(keys.begin(), keys.end());
     if (std::adjacent_find(keys.begin(), keys.end()) != keys.end())
       return fail("a key twice in an object");
@@ -192,7 +192,7 @@ class Reader {
 const JsonValue* JsonValue::find(std::string_view key) const {
   if (kind != Kind::kObject) return nullptr;
   for (const auto& m : members)
-    if (m.first == key) return &m.second;
+    if (m.key == key) return &m.value;
   return nullptr;
 }
 
@@ -231,9 +231,9 @@ void writeJson(const JsonValue& value, std::string& out) {
       for (size_t i = 0; i < value.members.size(); ++i) {
         if (i) out += ',';
         out += '"';
-        out += value.members[i].first;
+        out += value.members[i].key;
         out += "\":";
-        writeJson(value.members[i].second, out);
+        writeJson(value.members[i].value, out);
       }
       out += '}';
       return;

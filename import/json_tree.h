@@ -12,6 +12,8 @@
 
 inline constexpr int kMostJsonDepth = 64;
 
+struct JsonMember;
+
 struct JsonValue {
   // kText: a value given as JSON text of its own, written as it is.
   enum class Kind { kNull, kFalse, kTrue, kNumber, kString, kArray, kObject, kText };
@@ -20,12 +22,17 @@ struct JsonValue {
   std::string_view text;
   std::string own;                                              // kText: holds its text
   std::vector<JsonValue> items;                                 // kArray
-  std::vector<std::pair<std::string_view, JsonValue>> members;  // kObject; keys without quotes
+  std::vector<JsonMember> members;  // kObject
 
   const JsonValue* find(std::string_view key) const;
   JsonValue* find(std::string_view key);
   // Becomes `text`, written as it is (valid JSON of the caller's making).
   void replace(std::string text);
+};
+
+struct JsonMember {
+  std::string_view key;  // without its quotes
+  JsonValue value;
 };
 
 // Reads `text` into `out`; empty when it is JSON as above, else why not. `out` refers to

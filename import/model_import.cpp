@@ -290,15 +290,25 @@ std::optional<ImportResult> importGlbBytes(const uint8_t* data, size_t size,
   ImportResult out;
   Reader importer = newReader(options, {});
   std::string why;
-  const aiScene* scene =
-      readWithAssimpInPlaceOf(*importer, name, geometry.standIn.data(), geometry.standIn.size(),
-                              otherFiles, options.points, out.warnings, why);
-  if (!scene) return std::nullopt;
+  std::vector<GlbPlacement> placements;
+  std::string unplaced = "not read";
+  const aiScene* scene = readWithAssimpInPlaceOf(
+      *importer, name, geometry.standIn.data(), geometry.standIn.size(), otherFiles,
+      options.points, out.warnings, why,
+      [&](const aiScene& raw) {
+        try {
+          unplaced = notePlacements(raw, geometry, placements);
+        } catch (const std::bad_alloc&) {
+          unplaced = "out of memory";
+        }
+      });
+  if (!scene || !unplaced.empty()) return std::nullopt;
   std::vector<uint8_t>().swap(geometry.standIn);
   // Declared after the importer, so that the scene gets its own arrays back before it goes.
   auto arrays = std::make_unique<GlbSceneArrays>();
   try {
-    if (!arrays->fill(*const_cast<aiScene*>(scene), geometry, parts).empty()) return std::nullopt;
+    if (!arrays->fill(*const_cast<aiScene*>(scene), geometry, placements, parts).empty())
+      return std::nullopt;
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }

@@ -2,6 +2,8 @@
 // come out as assimp's would, array for array; every file it refuses goes to assimp as before.
 #include "import/gltf_fast.h"
 
+#include <assimp/Importer.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "import/assimp_read.h"
 #include "import/model_import.h"
 #include "platform/cores.h"
+#include "platform/files.h"
 #include "tests/support/model_files.h"
 
 namespace {
@@ -200,16 +204,28 @@ std::vector<GlbCase> cases() {
                         R"(,"indices":)" + n(j) + "}]}]"),
                  "", true});
   }
-  {
+  // Node transforms: assimp's steps move the vertices and turn the normals.
+  const auto placed = [&](const char* name, const std::string& nodes) {
     Glb g;
-    const std::string prim = primitive(g, fan(5, 0.0f), true, kInt);
+    const std::string a = primitive(g, fan(5, 0.0f), true, kInt);
+    const std::string b = primitive(g, fan(6, 2.0f, 0.5f), false, kShort);
     c.push_back(
-        {"a node that moves its mesh",
-         g.file(R"("scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0,"translation":[1,2,3]}],)"
-                R"("meshes":[{"primitives":[)" +
-                prim + "]}]"),
-         "", false});
-  }
+        {name,
+         g.file(nodes + R"(,"meshes":[{"primitives":[)" + a + R"(]},{"primitives":[)" + b + "]}]"),
+         "", true});
+  };
+  placed("a node that moves its mesh",
+         R"("scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0,"translation":[1,2,3]}])");
+  placed("turned, scaled and moved nodes within each other",
+         R"("scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0,"children":[1],)"
+         R"("rotation":[0.2705981,0.2705981,0.0,0.9238795],"scale":[2,0.5,1.5]},)"
+         R"({"mesh":1,"translation":[-1,0.25,7],"rotation":[0,0.7071068,0,0.7071068]}])");
+  placed("a node given as a matrix, and a mirror",
+         R"("scene":0,"scenes":[{"nodes":[0,1]}],"nodes":[{"mesh":0,"matrix":)"
+         R"([1,0,0,0, 0,0,-1,0, 0,1,0,0, 3,0.5,-2,1]},{"mesh":1,"scale":[-1,1,1]}])");
+  placed("one mesh named by nodes of different transforms",
+         R"("scene":0,"scenes":[{"nodes":[0,1,2]}],"nodes":[{"mesh":0},)"
+         R"({"mesh":0,"translation":[0,0,4]},{"mesh":1,"scale":[1e-3,1e-3,1e-3]}])");
   {
     Glb g;
     const std::string prim = primitive(g, fan(5, 0.0f), true, kInt);
@@ -469,3 +485,75 @@ TEST(PlainGlbLarge, ReadInPartsAsAssimpReadsIt) {
 }
 
 }  // namespace
+
+// The binary glTF samples of Debian's assimp-testmodels that our reader takes come out as
+// assimp's.
+TEST(PlainGlbSamples, ImportAsAssimpDoes) {
+  const std::string root = "/usr/share/assimp/models/glTF2";
+  const platform::FolderListing folders = platform::listFolder(root);
+  if (folders.folders.empty()) GTEST_SKIP() << "assimp-testmodels is not installed";
+  int taken = 0, tried = 0;
+  for (const std::string& folder : folders.folders) {
+    const std::string inside = platform::joinPath(root, folder);
+    for (const std::string& file : platform::listFolder(inside).files) {
+      if (file.size() < 4 || file.substr(file.size() - 4) != ".glb") continue;
+      ++tried;
+      const std::string path = platform::joinPath(inside, file);
+      const std::optional<ImportResult> plain = importPlainGlbHere(path, {});
+      if (!plain) continue;
+      ++taken;
+      EXPECT_EQ(resultDifferenceShown(*plain, importModelWithAssimpHere(path, {})), "") << file;
+    }
+  }
+  std::printf("our reader took %d of %d sample files\n", taken, tried);
+}
+
+// When assimp's scene of the stand-in is not laid out as the reader expects, it puts nothing in
+// (the file then goes to assimp whole): each probe value checked, for every kind of change.
+TEST(PlainGlbProbes, AnyChangeOfAProbeIsRefused) {
+  const std::vector<uint8_t> file = twoMaterials(false);
+  GlbGeometry geometry;
+  ASSERT_EQ(parseGlb(file.data(), file.size(), 1, geometry), "");
+  const std::vector<std::function<void(aiMesh&)>> changes = {
+      [](aiMesh& m) { m.mVertices[1].y = 7.0f; },
+      [](aiMesh& m) { m.mVertices[2].z = 0.0f; },  // +0 for -0
+      [](aiMesh& m) { m.mNormals[0].z = 1.0f; },
+      [](aiMesh& m) { m.mTextureCoords[0][2].y = 0.25f; },
+      [](aiMesh& m) { std::swap(m.mFaces[0].mIndices[0], m.mFaces[0].mIndices[1]); },
+      [](aiMesh& m) { m.mFaces[0].mNumIndices = 2; },
+      [](aiMesh& m) { m.mNumUVComponents[0] = 3; },
+  };
+  for (size_t k = 0; k <= changes.size(); ++k) {
+    SCOPED_TRACE(k);
+    Assimp::Importer importer;
+    std::vector<std::string> warnings;
+    std::string why, unplaced = "not read";
+    std::vector<GlbPlacement> placements;
+    const aiScene* scene = readWithAssimpInPlaceOf(
+        importer, "model.glb", geometry.standIn.data(), geometry.standIn.size(), false, false,
+        warnings, why,
+        [&](const aiScene& raw) { unplaced = notePlacements(raw, geometry, placements); });
+    ASSERT_NE(scene, nullptr) << why;
+    ASSERT_EQ(unplaced, "");
+    aiScene& s = *const_cast<aiScene*>(scene);
+    // The textured mesh: the first.
+    ASSERT_GE(s.mNumMeshes, 1u);
+    aiMesh& mesh = *s.mMeshes[0];
+    ASSERT_NE(mesh.mTextureCoords[0], nullptr);
+    if (k < changes.size()) changes[k](mesh);
+    const aiVector3D* vertices = mesh.mVertices;
+    const aiFace* faces = mesh.mFaces;
+    const unsigned count = mesh.mNumVertices;
+    GlbSceneArrays arrays;
+    const std::string refused = arrays.fill(s, geometry, placements, 1);
+    if (k == changes.size()) {
+      EXPECT_EQ(refused, "");  // unchanged: taken
+      continue;
+    }
+    EXPECT_NE(refused, "");
+    EXPECT_EQ(mesh.mVertices, vertices);
+    EXPECT_EQ(mesh.mFaces, faces);
+    EXPECT_EQ(mesh.mNumVertices, count);
+    if (k == 5) mesh.mFaces[0].mNumIndices = 3;
+  }
+}
