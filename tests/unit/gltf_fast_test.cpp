@@ -2,10 +2,9 @@
 // come out as assimp's would, array for array; every file it refuses goes to assimp as before.
 #include "import/gltf_fast.h"
 
-#include <assimp/Importer.hpp>
-
 #include <gtest/gtest.h>
 
+#include <assimp/Importer.hpp>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -423,14 +422,23 @@ TEST(PlainGlb, ImportsAsAssimpDoes) {
 // Random byte edits of the files our reader takes: whatever of them it still takes must come
 // out as assimp reads it.
 TEST(PlainGlbEdits, WhatIsStillTakenImportsAsAssimpDoes) {
+  constexpr char kJsonPieces[] = "0123456789-.e,:[]{}\" ";
   std::mt19937 random(30);
   int taken = 0, tried = 0;
   for (const GlbCase& c : cases()) {
     if (!c.plain) continue;
-    for (int edit = 0; edit < 40; ++edit, ++tried) {
+    // Half of the edits in the binary chunk, half in the JSON, where they change what it says
+    // (keeping to its own characters: assimp crashes on some others in a string).
+    uint32_t json = 0;
+    std::memcpy(&json, c.file.data() + 12, 4);
+    for (int edit = 0; edit < 200; ++edit, ++tried) {
       std::vector<uint8_t> file = c.file;
-      for (int k = 0; k < 1 + edit % 3; ++k)
-        file[random() % file.size()] = static_cast<uint8_t>(random());
+      for (int k = 0; k < 1 + edit % 3; ++k) {
+        if (edit % 2)
+          file[28 + json + random() % (file.size() - 28 - json)] = static_cast<uint8_t>(random());
+        else
+          file[20 + random() % json] = kJsonPieces[random() % (sizeof kJsonPieces - 1)];
+      }
       const std::optional<ImportResult> plain =
           importPlainGlbFromMemoryHere(file.data(), file.size(), "model.glb", {});
       if (!plain) continue;
