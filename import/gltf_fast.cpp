@@ -55,7 +55,9 @@ void padTo(std::vector<uint8_t>& out, size_t multiple) {
   while (out.size() % multiple) out.push_back(0);
 }
 
+// Corner `i`'s vertex: of the indices at `p`, or the corner itself where there are none.
 uint32_t indexAt(const uint8_t* p, unsigned bytes, int64_t i) {
+  if (!p) return static_cast<uint32_t>(i);
   const uint8_t* q = p + i * bytes;
   if (bytes == 1) return *q;
   if (bytes == 2) return uint32_t{q[0]} | uint32_t{q[1]} << 8;
@@ -177,20 +179,24 @@ std::string checkPrimitive(Document& doc, const JsonValue& prim, GlbPrimitive& o
   const JsonValue* uv = attributes->find("TEXCOORD_0");
   if (!position) return "a primitive without positions";
   if (!normal) return "a primitive without normals";
-  if (!prim.find("indices")) return "a primitive without indices";
+  const JsonValue* indices = prim.find("indices");
   Attribute p, n, t, i;
   std::string why = checkAccessor(doc, position, kFloats, kFloatSize, 1, "VEC3", 3, p);
   if (why.empty()) why = checkAccessor(doc, normal, kFloats, kFloatSize, 1, "VEC3", 3, n);
   if (why.empty() && uv) why = checkAccessor(doc, uv, kFloats, kFloatSize, 1, "VEC2", 2, t);
-  if (why.empty())
-    why = checkAccessor(doc, prim.find("indices"), kIndexTypes, kIndexSizes, 3, "SCALAR", 1, i);
+  if (why.empty() && indices)
+    why = checkAccessor(doc, indices, kIndexTypes, kIndexSizes, 3, "SCALAR", 1, i);
   if (!why.empty()) return why;
   if (n.count != p.count || (uv && t.count != p.count)) return "attributes of different counts";
-  if (i.count % 3 != 0) return "indices that are not whole triangles";
+  // Without indices the vertices are the triangles' corners, one after another.
+  if (!indices) i.count = p.count;
+  if (i.count % 3 != 0)
+    return indices ? "indices that are not whole triangles"
+                   : "vertices that are not whole triangles";
   out.positions = p.data;
   out.normals = n.data;
   out.uvs = uv ? t.data : nullptr;
-  out.indices = i.data;
+  out.indices = indices ? i.data : nullptr;
   out.indexBytes = i.componentType == kUnsignedByte ? 1 : i.componentType == kUnsignedShort ? 2 : 4;
   out.vertices = static_cast<uint32_t>(p.count);
   out.triangles = static_cast<int64_t>(i.count / 3);
@@ -347,9 +353,9 @@ std::string writeStandIn(Document& doc, std::vector<JsonValue*>& prims, GlbGeome
     const uint64_t type = p.indexBytes == 1   ? kUnsignedByte
                           : p.indexBytes == 2 ? kUnsignedShort
                                               : kUnsignedInt;
-    const uint64_t index = addProbe(doc, bin, indices, type, 3, "SCALAR");
     prims[g]->find("attributes")->replace(attributes + "}");
-    prims[g]->find("indices")->replace(text(index));
+    if (p.indices)
+      prims[g]->find("indices")->replace(text(addProbe(doc, bin, indices, type, 3, "SCALAR")));
   }
   padTo(bin, 4);
   JsonValue& buffer0 = (*doc.buffers)[0];

@@ -1,6 +1,6 @@
 // A reader of our own for the binary glTF files whose geometry it fully understands: triangles
 // with float positions and normals, float texture coordinates or none, and indices of 8, 16 or
-// 32 bits, all in the file's binary chunk. Everything that decides which meshes, materials,
+// 32 bits or none, all in the file's binary chunk. Everything that decides which meshes, materials,
 // images and nodes there are is still assimp's: it reads a small stand-in file (the same JSON,
 // the same images and other data, each primitive's geometry a probe of three or four vertices
 // that tell which primitive and corner they are) and its scene then gets the real geometry,
@@ -24,7 +24,7 @@ struct GlbPrimitive {
   const uint8_t* positions = nullptr;  // float x, y, z each vertex
   const uint8_t* normals = nullptr;    // float x, y, z each vertex
   const uint8_t* uvs = nullptr;        // float u, v each vertex; null when there are none
-  const uint8_t* indices = nullptr;
+  const uint8_t* indices = nullptr;    // null: the vertices are the corners in order
   unsigned indexBytes = 4;  // 1, 2 or 4
   uint32_t vertices = 0;
   int64_t triangles = 0;

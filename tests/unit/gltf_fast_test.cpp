@@ -158,6 +158,33 @@ std::vector<GlbCase> cases() {
   c.push_back(
       {"no texture coordinates, 16-bit indices", oneFan(fan(9, 1.0f), false, kShort), "", true});
   {
+    // The triangles' corners one after another, with no indices.
+    Glb g;
+    const Fan f = fan(7, 0.5f);
+    std::vector<float> positions, normals, uvs;
+    for (uint32_t i : f.indices) {
+      positions.insert(positions.end(), f.positions.begin() + 3 * i,
+                       f.positions.begin() + 3 * i + 3);
+      normals.insert(normals.end(), f.normals.begin() + 3 * i, f.normals.begin() + 3 * i + 3);
+      uvs.insert(uvs.end(), f.uvs.begin() + 2 * i, f.uvs.begin() + 2 * i + 2);
+    }
+    const size_t p = g.floats(positions, 3), nn = g.floats(normals, 3), t = g.floats(uvs, 2);
+    const std::string prim = R"({"attributes":{"POSITION":)" + n(p) + R"(,"NORMAL":)" + n(nn) +
+                             R"(,"TEXCOORD_0":)" + n(t) + "}}";
+    c.push_back({"no indices",
+                 g.file(std::string(kOneNode) + R"(,"meshes":[{"primitives":[)" + prim + "]}]"), "",
+                 true});
+    Glb h;
+    positions.resize(positions.size() - 3);
+    normals.resize(normals.size() - 3);
+    const size_t q = h.floats(positions, 3), m = h.floats(normals, 3);
+    c.push_back(
+        {"no indices, and vertices that are not whole triangles",
+         h.file(std::string(kOneNode) + R"(,"meshes":[{"primitives":[{"attributes":{"POSITION":)" +
+                n(q) + R"(,"NORMAL":)" + n(m) + "}}]}]"),
+         "not whole triangles", false});
+  }
+  {
     // Values of every kind a float takes, -0 and a texture coordinate past 1 among them.
     Fan f = fan(4, -2.0f);
     f.positions[1] = -0.0f;
@@ -428,16 +455,25 @@ TEST(PlainGlbEdits, WhatIsStillTakenImportsAsAssimpDoes) {
   for (const GlbCase& c : cases()) {
     if (!c.plain) continue;
     // Half of the edits in the binary chunk, half in the JSON, where they change what it says
-    // (keeping to its own characters: assimp crashes on some others in a string).
+    // (keeping to its own characters).
     uint32_t json = 0;
     std::memcpy(&json, c.file.data() + 12, 4);
-    for (int edit = 0; edit < 200; ++edit, ++tried) {
+    // Not in an image's MIME type: assimp 5.2 crashes in-process on one it does not know.
+    const std::string text(c.file.begin() + 20, c.file.begin() + 20 + json);
+    const size_t mime = text.find("\"mimeType\"");
+    const auto jsonAt = [&] {
+      while (true) {
+        const size_t at = random() % json;
+        if (mime == std::string::npos || at < mime || at >= mime + 24) return 20 + at;
+      }
+    };
+    for (int edit = 0; edit < 1000; ++edit, ++tried) {
       std::vector<uint8_t> file = c.file;
       for (int k = 0; k < 1 + edit % 3; ++k) {
         if (edit % 2)
           file[28 + json + random() % (file.size() - 28 - json)] = static_cast<uint8_t>(random());
         else
-          file[20 + random() % json] = kJsonPieces[random() % (sizeof kJsonPieces - 1)];
+          file[jsonAt()] = kJsonPieces[random() % (sizeof kJsonPieces - 1)];
       }
       const std::optional<ImportResult> plain =
           importPlainGlbFromMemoryHere(file.data(), file.size(), "model.glb", {});
