@@ -458,7 +458,7 @@ TEST(PlainGlbEdits, WhatIsStillTakenImportsAsAssimpDoes) {
     // (keeping to its own characters).
     uint32_t json = 0;
     std::memcpy(&json, c.file.data() + 12, 4);
-    // Not in an image's MIME type: assimp 5.2 crashes in-process on one it does not know.
+    // Not in an image's MIME type: assimp 5.2 crashes in-process on one without a slash.
     const std::string text(c.file.begin() + 20, c.file.begin() + 20 + json);
     const size_t mime = text.find("\"mimeType\"");
     const auto jsonAt = [&] {
