@@ -377,8 +377,10 @@ read and the parse add the few per cent of the ratio.
   and texture coordinates) as OBJ text and as binary glTF, then times \`importModel\` against
   assimp's \`ReadFile\` of the same file with the same post-processing steps and the release of
   its scene, back to back, best of five. The import also writes 56 bytes a vertex of fresh
-  arrays (three vertices a triangle) and builds the batches; for the GLB, whose read is little
-  more than a copy, faulting in and zeroing those fresh pages is most of the difference. From
+  arrays (three vertices a triangle) and builds the batches. Both grids are plain files, which
+  readers of our own take (\`import/obj_fast\`, \`import/gltf_fast\`): assimp reads only a small
+  stand-in of each for its meshes, materials and nodes, and the real geometry is read in parts
+  on several cores, so the import takes less than assimp's read alone. From
   100k triangles on, the conversion splits its passes (the count and the box, the placement
   of the unique vertices, the triangles) into one part per core the process may run on, at
   most 16, each done by a thread of its own, so the kernel faults the pages in on several cores
@@ -396,7 +398,14 @@ read and the parse add the few per cent of the ratio.
   the 1M GLB took 60 ms in one file against 15 ms in private memory). The helper frees nothing of assimp's scene (its end takes the memory back at
   once); it unmaps its arrays and says on a pipe that its result is whole, the import seals
   the shared file and returns, and the helper, which takes 20 to 40 ms to give a large model's
-  memory back, is reaped by a thread of its own when it ends.
+  memory back, is reaped by a thread of its own when it ends. What the isolation costs at 1M
+  triangles, from timestamps in both processes: 5 to 7 ms from the spawn to the helper's
+  \`main\` (an empty program's exec alone takes 2 ms here), the shared pages filled a few ms
+  slower than private ones, 14 to 18 ms to unmap them before the report (the seal needs no
+  writable mapping left; neither \`MADV_RANDOM\` nor unmapping on several threads at once made
+  it shorter), 3 ms to seal and read: about 25 ms. Against the OBJ's import of 100 to 130 ms
+  that is the 1.06; against our GLB reader's 40 to 60 ms, four times faster than assimp's
+  read it replaced, it is 1.5, over the target.
 - **import_memory_vs_needed**: in a fresh process, the peak resident memory one import adds
   against assimp's scene (its vertices, attributes and faces) plus the scene's arrays.
 - **model_first_frame_vs_f3d**: \`bench_model_first_frame --vs-f3d\` draws the same file (a grid of
