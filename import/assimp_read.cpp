@@ -1,12 +1,11 @@
 #include "import/assimp_read.h"
 
+#include <assimp/DefaultIOSystem.h>
 #include <assimp/MemoryIOWrapper.h>
 #include <assimp/commonMetaData.h>
 #include <assimp/postprocess.h>
 
 #include <algorithm>
-#include <assimp/DefaultIOSystem.h>
-
 #include <assimp/DefaultLogger.hpp>
 #include <assimp/IOSystem.hpp>
 #include <assimp/LogStream.hpp>
@@ -169,16 +168,18 @@ void givePointsFaces(aiScene& scene) {
   }
 }
 
-// How often the node tree under `node` names each mesh, and whether every node on the way to
-// one has a transform other than the identity.
-void countPlacements(const aiNode& node, bool moved, std::vector<unsigned>& named, bool& anyMoved) {
+// How many nodes under `node` name mesh `mesh`, and whether one of them, or a node above it,
+// has a transform other than the identity.
+void countPlacements(const aiNode& node, unsigned mesh, bool moved, unsigned& named,
+                     bool& anyMoved) {
   moved = moved || !node.mTransformation.IsIdentity();
   for (unsigned k = 0; k < node.mNumMeshes; ++k) {
-    if (node.mMeshes[k] < named.size()) ++named[node.mMeshes[k]];
+    if (node.mMeshes[k] != mesh) continue;
+    ++named;
     anyMoved = anyMoved || moved;
   }
   for (unsigned c = 0; c < node.mNumChildren; ++c)
-    if (node.mChildren[c]) countPlacements(*node.mChildren[c], moved, named, anyMoved);
+    if (node.mChildren[c]) countPlacements(*node.mChildren[c], mesh, moved, named, anyMoved);
 }
 
 bool holdsFacesOrPoints(const aiScene& scene) {
@@ -218,13 +219,12 @@ const aiScene* read(Assimp::Importer& importer, const std::string& path, bool po
 
 unsigned importStepsFor(const aiScene& scene) {
   if (scene.mNumMeshes != 1 || !scene.mRootNode) return kImportSteps;
-  std::vector<unsigned> named(scene.mNumMeshes, 0);
+  unsigned named = 0;
   bool anyMoved = false;
-  countPlacements(*scene.mRootNode, false, named, anyMoved);
+  countPlacements(*scene.mRootNode, 0, false, named, anyMoved);
   // Applying the node's transform to a mesh that is where it is copies it, at a cost of some
   // 35 ms for a million triangles.
-  return named[0] == 1 && !anyMoved ? kImportSteps & ~aiProcess_PreTransformVertices
-                                    : kImportSteps;
+  return named == 1 && !anyMoved ? kImportSteps & ~aiProcess_PreTransformVertices : kImportSteps;
 }
 
 UpAxis upAxisOfFile(const aiScene& scene) {

@@ -208,42 +208,61 @@ std::optional<ObjText> readPlainObj(const uint8_t* data, size_t size) {
   return text;
 }
 
-// The model named `name` that our own OBJ reader read into `text`, with assimp reading the
-// stand-in file in its place (the files it names from disk when `otherFiles`); nullopt when
-// assimp's scene of it is not what the reader expects.
-std::optional<ImportResult> importObjText(ObjText text, size_t size, const std::string& name,
-                                          bool otherFiles, const std::string& folder,
-                                          const ImportOptions& options,
-                                          const SceneAllocator& allocate,
-                                          const ImportProgress& progress) {
+// The model named `name` that one of our own readers read, with assimp reading the stand-in
+// file `standIn` in its place (the files it names from disk when `otherFiles`; `beforeSteps`
+// sees its scene before the post-processing), then `fill(arrays, scene)` putting the reader's
+// geometry into that scene, `arrays` holding it; nullopt when either fails or fill says why
+// the scene is not the one the reader expects.
+template <class Arrays, class Fill>
+std::optional<ImportResult> importThroughStandIn(
+    std::span<const uint8_t> standIn, const std::string& name, bool otherFiles,
+    const std::string& folder, const ImportOptions& options, const SceneAllocator& allocate,
+    const ImportProgress& progress, const Fill& fill,
+    const std::function<void(const aiScene&)>& beforeSteps = {}) {
   if (progress) progress(kReadShare / 2);
   ImportResult out;
   Reader importer = newReader(options, {});
   std::string why;
-  const auto* skeleton = reinterpret_cast<const uint8_t*>(text.skeleton.data());
   const aiScene* scene =
-      readWithAssimpInPlaceOf(*importer, name, skeleton, text.skeleton.size(), otherFiles,
-                              options.points, out.warnings, why);
+      readWithAssimpInPlaceOf(*importer, name, standIn.data(), standIn.size(), otherFiles,
+                              options.points, out.warnings, why, beforeSteps);
   if (!scene) return std::nullopt;
   // Declared after the importer, so that the scene gets its own arrays back before it goes.
-  auto arrays = std::make_unique<ObjSceneArrays>();
+  auto arrays = std::make_unique<Arrays>();
   try {
-    if (!arrays->fill(*const_cast<aiScene*>(scene), text, objParts(size)).empty())
-      return std::nullopt;
+    if (!fill(*arrays, *const_cast<aiScene*>(scene)).empty()) return std::nullopt;
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
-  // The scene holds it all now: the memory goes back before the scene's arrays are made, or
-  // with the reader, at the end of a process that ends right after the import.
-  if (options.leaveReaderToExit)
-    leaveToProcessEnd(std::move(text));
-  else
-    text = ObjText{};
   nameWarnings(name, out.warnings);
   std::optional<ImportResult> result =
       convert(scene, name, folder, options, allocate, progress, std::move(out));
   if (options.leaveReaderToExit) (void)arrays.release();
   return result;
+}
+
+// The model named `name` that our own OBJ reader read into `text`, with assimp reading the
+// stand-in file in its place; nullopt when assimp's scene of it is not what the reader expects.
+std::optional<ImportResult> importObjText(ObjText text, size_t size, const std::string& name,
+                                          bool otherFiles, const std::string& folder,
+                                          const ImportOptions& options,
+                                          const SceneAllocator& allocate,
+                                          const ImportProgress& progress) {
+  const std::span<const uint8_t> standIn(reinterpret_cast<const uint8_t*>(text.skeleton.data()),
+                                         text.skeleton.size());
+  return importThroughStandIn<ObjSceneArrays>(
+      standIn, name, otherFiles, folder, options, allocate, progress,
+      [&](ObjSceneArrays& arrays, aiScene& scene) {
+        std::string problem = arrays.fill(scene, text, objParts(size));
+        if (!problem.empty()) return problem;
+        // The scene holds it all now: the memory goes back before the scene's arrays are
+        // made, or with the reader, at the end of a process that ends right after the import.
+        if (options.leaveReaderToExit)
+          leaveToProcessEnd(std::move(text));
+        else
+          text = ObjText{};
+        return problem;
+      });
 }
 
 // The whole of a file of `length` bytes, read in `parts` parts at once (the pages of a large
@@ -286,15 +305,15 @@ std::optional<ImportResult> importGlbBytes(const uint8_t* data, size_t size,
   const int parts = glbParts(size);
   GlbGeometry geometry;
   if (!parseGlb(data, size, parts, geometry).empty()) return std::nullopt;
-  if (progress) progress(kReadShare / 2);
-  ImportResult out;
-  Reader importer = newReader(options, {});
-  std::string why;
   std::vector<GlbPlacement> placements;
   std::string unplaced = "not read";
-  const aiScene* scene = readWithAssimpInPlaceOf(
-      *importer, name, geometry.standIn.data(), geometry.standIn.size(), otherFiles,
-      options.points, out.warnings, why,
+  return importThroughStandIn<GlbSceneArrays>(
+      geometry.standIn, name, otherFiles, folder, options, allocate, progress,
+      [&](GlbSceneArrays& arrays, aiScene& scene) {
+        if (!unplaced.empty()) return unplaced;
+        std::vector<uint8_t>().swap(geometry.standIn);
+        return arrays.fill(scene, geometry, placements, parts);
+      },
       [&](const aiScene& raw) {
         try {
           unplaced = notePlacements(raw, geometry, placements);
@@ -302,21 +321,6 @@ std::optional<ImportResult> importGlbBytes(const uint8_t* data, size_t size,
           unplaced = "out of memory";
         }
       });
-  if (!scene || !unplaced.empty()) return std::nullopt;
-  std::vector<uint8_t>().swap(geometry.standIn);
-  // Declared after the importer, so that the scene gets its own arrays back before it goes.
-  auto arrays = std::make_unique<GlbSceneArrays>();
-  try {
-    if (!arrays->fill(*const_cast<aiScene*>(scene), geometry, placements, parts).empty())
-      return std::nullopt;
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  }
-  nameWarnings(name, out.warnings);
-  std::optional<ImportResult> result =
-      convert(scene, name, folder, options, allocate, progress, std::move(out));
-  if (options.leaveReaderToExit) (void)arrays.release();
-  return result;
 }
 
 }  // namespace

@@ -102,10 +102,11 @@ std::vector<uint8_t> encodePng(const Picture& picture) {
       std::memcpy(&line[x * channels], &picture.rgb[(first + x) * 3], 3);
       if (channels == 4) line[x * 4 + 3] = picture.alpha[first + x];
     }
-    uint8_t* out = &filtered[y * (row + 1)];
+    uint8_t* out = &filtered[static_cast<size_t>(y) * (row + 1)];
     out[0] = kFilterSub;
+    const auto left = static_cast<size_t>(channels);
     for (size_t i = 0; i < row; ++i)
-      out[1 + i] = static_cast<uint8_t>(line[i] - (i >= static_cast<size_t>(channels) ? line[i - channels] : 0));
+      out[1 + i] = static_cast<uint8_t>(line[i] - (i >= left ? line[i - left] : 0));
   }
   uLongf packedBytes = compressBound(filtered.size());
   std::vector<uint8_t> packed(packedBytes);
