@@ -44,8 +44,10 @@ void appendHelperOptions(const ImportOptions& options, std::vector<std::string>&
 bool parseHelperOptions(const std::vector<std::string>& args, ImportOptions& options,
                         std::string& error) {
   options = ImportOptions{};
-  // The helper ends right after the import: assimp's scene is left to the process's end.
+  // The helper ends right after the import: assimp's scene is left to the process's end; and
+  // its crash is contained: the model's file may be mapped.
   options.leaveReaderToExit = true;
+  options.mapModelFile = true;
   for (const std::string& arg : args) {
     std::string rest;
     if (startsWith(arg, kUp, rest) && number(rest, static_cast<int>(UpAxis::kNegX)) >= 0) {

@@ -71,13 +71,19 @@ int faultBefore(const std::string& fault, platform::SharedFile& file) {
 void faultAfter(const std::string& fault, platform::SharedFile& file, ImportResult& result) {
   if (fault == "rewrite" && result.geometry.batches.size() > 1)
     result.geometry.batches[1].count = 0x7fffffff;
+  if (fault == "rewrite" && result.compact.batches.size() > 1)
+    result.compact.batches[1].count = 0x7fffffff;
   if (fault == "shrink") file.resize(platform::pageBytes());
   if (fault == "grow") file.resize(uint64_t{1} << 40);
 }
 
 ImportResult runImport(const std::string& from, const std::string& name,
                        const ImportOptions& options, platform::SharedFile& file) {
-  const SceneAllocator allocate = [&](int32_t n) { return mapSceneArrays(file, n); };
+  SceneAllocator allocate = [&](int32_t n) { return mapSceneArrays(file, n); };
+  allocate.compact = [&](int64_t unique, int32_t n) {
+    send(sizeMessage(n));
+    return mapCompactArrays(file, unique, n);
+  };
   float sent = -1.0f;
   const ImportProgress progress = [&](float fraction) {
     if (fraction < sent + kProgressStep) return;
@@ -127,5 +133,6 @@ int main(int argc, char** argv) {
   }
   // The arrays' mappings go before the report, so that the parent can seal the file at once.
   result->geometry = SceneGeometry{};
+  result->compact = CompactScene{};
   _exit(send(reportMessage()) ? 0 : kNoResult);
 }

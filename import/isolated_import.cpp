@@ -1,11 +1,13 @@
 // importModel and importModelFromMemory: the import in a helper program executed afresh for it,
 // its result in shared memory the parent seals, checks and then owns.
 #include <algorithm>
+#include <memory>
 
 #include "import/assimp_read.h"
 #include "import/import_helper.h"
 #include "import/model_import.h"
 #include "import/result_transfer.h"
+#include "import/scene_reserve.h"
 #include "platform/child_process.h"
 #include "platform/files.h"
 
@@ -60,10 +62,12 @@ ImportResult isolate(const std::string& name, int64_t storedBytes, const ImportO
     return failed(name + ": the importer " + problem);
 
   ImportMessages heard;
+  SceneReserve reserve;
   float shown = -1.0f;
   const platform::ChildEnd end = helper.waitForReport(
       [&](const uint8_t* bytes, size_t size) {
         const platform::ChildHeard h = heard.take(bytes, size);
+        if (heard.vertexCount() > 0) reserve.start(heard.vertexCount());
         if (control.progress && heard.progress() != shown)
           control.progress(shown = heard.progress());
         return h;
@@ -77,7 +81,11 @@ ImportResult isolate(const std::string& name, int64_t storedBytes, const ImportO
     const platform::ChildEnd ended = helper.waitForEnd(control.cancel);
     if (ended.cancelled) return failed(name + ": the import was stopped", true);
   }
-  return readSharedResult(file, heard.bytes(), name);
+  ImportResult out = readSharedResult(file, heard.bytes(), name, &reserve);
+  // Closing the file frees the pages of a compact result: that need not hold up the caller.
+  auto held = std::make_shared<platform::SharedFile>(std::move(file));
+  platform::letGoInBackground([held]() mutable { held.reset(); });
+  return out;
 }
 
 }  // namespace

@@ -128,12 +128,29 @@ ImportResult convert(const aiScene* scene, const std::string& model, const std::
     out.error = model + ": too large for a scene: " + tooLarge;
     return out;
   }
-  out.geometry = allocate(static_cast<int32_t>(vertices));
-  if (out.geometry.vertexCount == 0 || !fillGeometry(*scene, plan, options, out.geometry, parts)) {
+  const auto outOfMemory = [&]() {
     out.geometry = SceneGeometry{};
+    out.compact = CompactScene{};
     out.error = model + ": out of memory for " + std::to_string(vertices) + " vertices";
-    return out;
+    return std::move(out);
+  };
+  PlacedVertices placed;
+  if (!placeVertices(*scene, plan, options, parts, placed)) return outOfMemory();
+  // Triangles whose every corner has a normal go as distinct vertices where the allocator
+  // takes them; the others, and points, a vertex for each corner.
+  if (allocate.compact && plan.points == 0 && !anyZeroNormal(placed)) {
+    out.compact = allocate.compact(placed.starts.back(), static_cast<int32_t>(vertices));
+    if (out.compact.vertexCount == 0) return outOfMemory();
+    writeCompactScene(*scene, plan, placed, out.compact, parts);
+  } else {
+    out.geometry = allocate(static_cast<int32_t>(vertices));
+    if (out.geometry.vertexCount == 0) return outOfMemory();
+    writeGeometry(*scene, plan, placed, out.geometry, parts);
   }
+  if (options.leaveReaderToExit)
+    leaveToProcessEnd(std::move(placed));
+  else
+    placed = PlacedVertices{};
   if (progress) progress((1.0f + kReadShare) / 2);
   makeSlotImages(*scene, plan, model, folder, out);
   out.ok = true;
@@ -280,6 +297,24 @@ std::unique_ptr<uint8_t[]> wholeFile(const std::string& path, int64_t length, in
   return whole ? std::move(bytes) : nullptr;
 }
 
+// A model file's bytes, read into `read` or mapped; `data` is null when they cannot be had.
+struct ModelBytes {
+  std::unique_ptr<uint8_t[]> read;
+  const uint8_t* data = nullptr;
+};
+
+ModelBytes modelBytes(const std::string& path, int64_t length, int parts,
+                      const ImportOptions& options) {
+  ModelBytes bytes;
+  if (options.mapModelFile) {
+    bytes.data = platform::mapWholeFile(path, static_cast<size_t>(length));
+    if (bytes.data) return bytes;
+  }
+  bytes.read = wholeFile(path, length, parts);
+  bytes.data = bytes.read.get();
+  return bytes;
+}
+
 // A file our own binary glTF reader may take: assimp reads one named .glb by what it holds.
 bool namedGlb(const std::string& name) {
   return namedAs(name, ".glb");
@@ -333,14 +368,14 @@ std::optional<ImportResult> importPlainGlbHere(const std::string& path,
   const int64_t length = platform::fileLength(path);
   if (length <= 0 || static_cast<uint64_t>(length) > UINT32_MAX) return std::nullopt;
   const auto size = static_cast<size_t>(length);
-  std::unique_ptr<uint8_t[]> bytes = wholeFile(path, length, glbParts(size));
-  if (!bytes) return std::nullopt;
+  ModelBytes bytes = modelBytes(path, length, glbParts(size), options);
+  if (!bytes.data) return std::nullopt;
   const std::string folder = platform::parentFolder(path);
   std::optional<ImportResult> result = importGlbBytes(
-      bytes.get(), size, path, true, folder.empty() ? "." : folder, options, allocate, progress);
+      bytes.data, size, path, true, folder.empty() ? "." : folder, options, allocate, progress);
   // The scene's arrays were made of the bytes; at the end of a process that ends right after
   // the import they go with it.
-  if (options.leaveReaderToExit) (void)bytes.release();
+  if (options.leaveReaderToExit) (void)bytes.read.release();
   return result;
 }
 
@@ -364,9 +399,9 @@ std::optional<ImportResult> importPlainObjHere(const std::string& path,
   std::optional<ObjText> text;
   {
     // The file's bytes are let go once read: the scene is made of what the reader took.
-    std::unique_ptr<uint8_t[]> bytes = wholeFile(path, length, objParts(size));
-    if (bytes) text = readPlainObj(bytes.get(), size);
-    if (options.leaveReaderToExit) (void)bytes.release();
+    ModelBytes bytes = modelBytes(path, length, objParts(size), options);
+    if (bytes.data) text = readPlainObj(bytes.data, size);
+    if (options.leaveReaderToExit) (void)bytes.read.release();
   }
   if (!text) return std::nullopt;
   const std::string folder = platform::parentFolder(path);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "import/compact_scene.h"
 #include "import/placement.h"
 #include "import/slots.h"
 #include "platform/child_process.h"
@@ -41,6 +42,10 @@ struct ImportOptions {
   // read) is left to the end of the process rather than freed, which for a large model takes
   // longer than the conversion.
   bool leaveReaderToExit = false;
+  // For a process whose crash is contained (the helper): our own readers map the model's file
+  // rather than read it, a few times faster for a file the page cache holds. A file cut short
+  // meanwhile ends that process with SIGBUS, which its parent reports.
+  bool mapModelFile = false;
 };
 
 // The longest side of a fitted model, in world units.
@@ -62,6 +67,9 @@ struct ImportResult {
   std::vector<SlotImage> images;      // one per slot in use, by slot
   std::vector<std::string> warnings;  // one line each, naming the file
   bool stopped = false;               // ended by ImportControl::cancel
+  // In the helper only, for an allocator that takes them: the scene as its distinct vertices
+  // and the corners that name them, `geometry` then empty. The parent reads it as a scene.
+  CompactScene compact;
 };
 
 // Ends a running import at once when cancelled from any thread (platform/child_process.h).
@@ -102,8 +110,16 @@ ImportResult importModel(const std::string& path, const ImportOptions& options,
 ImportResult importModelFromMemory(const uint8_t* data, size_t size, const std::string& name,
                                    const ImportOptions& options, const ImportControl& control = {});
 
-// Makes the zeroed arrays of a scene of N vertices (an empty scene when it cannot).
-using SceneAllocator = std::function<SceneGeometry(int32_t vertexCount)>;
+// Makes the zeroed arrays of a scene of N vertices (an empty scene when it cannot); and, when
+// `compact` is set, of a compact scene, which an import then writes where it can.
+struct SceneAllocator {
+  template <class Scene>
+  SceneAllocator(Scene scene) : scene(std::move(scene)) {}  // NOLINT: any callable makes one
+  SceneGeometry operator()(int32_t vertexCount) const { return scene(vertexCount); }
+
+  std::function<SceneGeometry(int32_t vertexCount)> scene;
+  std::function<CompactScene(int64_t uniqueCount, int32_t vertexCount)> compact;
+};
 
 // The fraction of an import done, 0 to 1, as the import in this process goes.
 using ImportProgress = std::function<void(float fraction)>;

@@ -1,6 +1,7 @@
 #include "import/result_transfer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -16,6 +17,8 @@ struct SharedResultHeader {
   int32_t pointCount = 0;
   uint64_t fieldsOffset = 0;
   uint64_t fieldsBytes = 0;
+  // The distinct vertices of a compact scene; 0: the scene's own arrays.
+  uint64_t uniqueCount = 0;
 };
 
 uint64_t roundUp(uint64_t bytes, uint64_t page) {
@@ -147,6 +150,7 @@ ImportResult malformed(const std::string& name, const std::string& why) {
 // The kinds of message on the helper's pipe, and the report's value.
 constexpr uint32_t kMessageProgress = 0x676f7270;  // "prog"
 constexpr uint32_t kMessageReport = 0x656e6f64;    // "done"
+constexpr uint32_t kMessageSize = 0x657a6973;      // "size"
 constexpr uint32_t kReportValue = static_cast<uint32_t>(kResultMagic >> 32);
 // More than any honest helper says: progress is sent at most a thousand times.
 constexpr size_t kMostMessageBytes = size_t{64} << 10;
@@ -170,6 +174,13 @@ float progressValue(uint32_t value) {
   return f >= 0.0f && f <= 1.0f ? f : -1.0f;
 }
 
+// The vertex count a size record carries; 0 when it is not one a scene can have.
+int32_t sizeValue(uint32_t value) {
+  return value <= static_cast<uint32_t>(std::numeric_limits<int32_t>::max())
+             ? static_cast<int32_t>(value)
+             : 0;
+}
+
 // A result's fields and positions are stored whole, and they are more than a sixth of the
 // file (positions 12 of a vertex's 60 bytes, less its page padding): a longer file has holes.
 constexpr uint64_t kMostLengthPerStoredByte = 8;
@@ -190,39 +201,120 @@ SceneGeometry mapArrays(const platform::SharedFile& file, int32_t n, const Share
 SharedResultHeader headerFor(const ImportResult& result, size_t pageBytes, size_t fieldsBytes) {
   SharedResultHeader header;
   header.magic = kResultMagic;
-  header.vertexCount = result.geometry.vertexCount;
-  header.batchCount = result.geometry.batchCount;
-  header.pointCount = result.geometry.pointCount;
-  header.fieldsOffset = sharedSceneLayout(header.vertexCount, pageBytes).end;
+  const CompactScene& c = result.compact;
+  if (c.uniqueCount > 0) {
+    header.vertexCount = c.vertexCount;
+    header.batchCount = c.batchCount;
+    header.uniqueCount = static_cast<uint64_t>(c.uniqueCount);
+    header.fieldsOffset = sharedCompactLayout(header.uniqueCount, c.vertexCount, pageBytes).end;
+  } else {
+    header.vertexCount = result.geometry.vertexCount;
+    header.batchCount = result.geometry.batchCount;
+    header.pointCount = result.geometry.pointCount;
+    header.fieldsOffset = sharedSceneLayout(header.vertexCount, pageBytes).end;
+  }
   header.fieldsBytes = fieldsBytes;
   return header;
+}
+
+// Lays out arrays of `bytes` one after another from the header's page, each from a page
+// boundary; `end` stays 0 when they would pass 64 bits.
+SharedSceneLayout layOut(const uint64_t* bytes, int arrays, size_t pageBytes) {
+  SharedSceneLayout layout;
+  layout.arrays = arrays;
+  uint64_t at = pageBytes;  // the header's page
+  for (int a = 0; a < arrays; ++a) {
+    if (bytes[a] > UINT64_MAX / 2 - at) return layout;
+    layout.offset[a] = at;
+    layout.bytes[a] = bytes[a];
+    at = roundUp(at + bytes[a], pageBytes);
+  }
+  for (int a = arrays; a < kSceneArrays; ++a) layout.offset[a] = at;
+  layout.end = at;
+  return layout;
+}
+
+// The compact scene's arrays as they lie in the file at `file`, laid out as `at`.
+CompactArrays compactArraysAt(const uint8_t* file, const SharedSceneLayout& at,
+                              uint64_t uniqueCount, int32_t vertexCount) {
+  CompactArrays a;
+  a.positions = reinterpret_cast<const Vec3*>(file + at.offset[0]);
+  a.normals = reinterpret_cast<const Vec3*>(file + at.offset[1]);
+  a.uvs = reinterpret_cast<const float*>(file + at.offset[2]);
+  a.uniqueCount = static_cast<int64_t>(uniqueCount);
+  a.corners = reinterpret_cast<const uint32_t*>(file + at.offset[3]);
+  a.vertexCount = vertexCount;
+  return a;
+}
+
+// A compact scene's result, after its header's counts: its fields, then its arrays laid out
+// in the result's own, once every count, length and corner is checked.
+ImportResult readCompactResult(const uint8_t* file, size_t size, size_t pageBytes,
+                               const SharedResultHeader& header, uint64_t storedBytes,
+                               const std::string& name, const OwnArrays& own) {
+  const int32_t n = header.vertexCount;
+  if (header.pointCount != 0) return malformed(name, "points in a compact scene");
+  const SharedSceneLayout at = sharedCompactLayout(header.uniqueCount, n, pageBytes);
+  if (at.end == 0 || header.fieldsOffset != at.end || header.fieldsOffset > size ||
+      header.fieldsBytes != size - header.fieldsOffset)
+    return malformed(name, "fields outside the file");
+  // Fields, positions and corners are written whole: a file holding fewer bytes has holes.
+  if (storedBytes < header.fieldsBytes + at.bytes[0] + at.bytes[3])
+    return malformed(name, storedProblem(size, storedBytes));
+  ImportResult out;
+  const std::string problem =
+      decodeResultFields(file + header.fieldsOffset, header.fieldsBytes, out);
+  if (!problem.empty()) return malformed(name, problem);
+  if (!out.ok) return out;
+  if (n == 0) return malformed(name, "a scene of no vertices");
+  const CompactArrays arrays = compactArraysAt(file, at, header.uniqueCount, n);
+  out.geometry = own(n);
+  if (out.geometry.vertexCount != n) {
+    ImportResult failed;
+    failed.error = name + ": out of memory for " + std::to_string(n) + " vertices";
+    return failed;
+  }
+  // The table's used entries alone: the rest of its capacity is pages never written.
+  if (header.batchCount < 0 || static_cast<size_t>(header.batchCount) >= out.geometry.batches.size())
+    return malformed(name, "a batch count of " + std::to_string(header.batchCount));
+  std::memcpy(out.geometry.batches.data(), file + at.offset[4],
+              (static_cast<size_t>(header.batchCount) + 1) * sizeof(DrawBatch));
+  out.geometry.batchCount = header.batchCount;
+  const std::string batches = batchTableProblem(out.geometry);
+  if (!batches.empty()) return malformed(name, batches);
+  const std::string corners = layOutCompactScene(arrays, out.geometry);
+  if (!corners.empty()) return malformed(name, corners);
+  return out;
 }
 
 }  // namespace
 
 SharedSceneLayout sharedSceneLayout(int32_t vertexCount, size_t pageBytes) {
-  SharedSceneLayout layout;
   const uint64_t n = vertexCount > 0 ? static_cast<uint64_t>(vertexCount) : 0;
   const uint64_t bytes[kSceneArrays] = {
       n * sizeof(Vec3), n * sizeof(Vec3),    n * sizeof(Color4),
       n * sizeof(Vec3), n * sizeof(int32_t), batchCapacity(vertexCount) * sizeof(DrawBatch)};
-  uint64_t at = pageBytes;  // the header's page
-  for (int a = 0; a < kSceneArrays; ++a) {
-    layout.offset[a] = at;
-    layout.bytes[a] = bytes[a];
-    at = roundUp(at + bytes[a], pageBytes);
-  }
-  layout.end = at;
-  return layout;
+  return layOut(bytes, kSceneArrays, pageBytes);
+}
+
+SharedSceneLayout sharedCompactLayout(uint64_t uniqueCount, int32_t vertexCount,
+                                      size_t pageBytes) {
+  const uint64_t n = vertexCount > 0 ? static_cast<uint64_t>(vertexCount) : 0;
+  constexpr uint64_t kMostUnique = UINT64_MAX / 4 / sizeof(Vec3);
+  if (uniqueCount > kMostUnique) return SharedSceneLayout{kCompactArrays};
+  const uint64_t bytes[kCompactArrays] = {uniqueCount * sizeof(Vec3), uniqueCount * sizeof(Vec3),
+                                          uniqueCount * 2 * sizeof(float), n * sizeof(uint32_t),
+                                          batchCapacity(vertexCount) * sizeof(DrawBatch)};
+  return layOut(bytes, kCompactArrays, pageBytes);
 }
 
 std::vector<uint64_t> sharedPieceEnds(const SharedSceneLayout& at, size_t pageBytes, int pieces) {
   const uint64_t header = at.offset[0];
-  if (pieces < 1 + kSceneArrays) return {at.end};
-  const int perArray = std::min(kPiecesPerArray, (pieces - 1) / kSceneArrays);
+  if (pieces < 1 + at.arrays) return {at.end};
+  const int perArray = std::min(kPiecesPerArray, (pieces - 1) / at.arrays);
   std::vector<uint64_t> ends = {header};
-  for (int a = 0; a < kSceneArrays; ++a) {
-    const uint64_t end = a + 1 < kSceneArrays ? at.offset[a + 1] : at.end;
+  for (int a = 0; a < at.arrays; ++a) {
+    const uint64_t end = a + 1 < at.arrays ? at.offset[a + 1] : at.end;
     const uint64_t pages = (end - at.offset[a]) / pageBytes;
     for (int k = 1; k <= perArray; ++k) {
       const uint64_t cut = at.offset[a] + pages * k / perArray * pageBytes;
@@ -240,6 +332,34 @@ SceneGeometry mapSceneArrays(platform::SharedFile& file, int32_t vertexCount) {
       !file.cut(sharedPieceEnds(at, page, file.pieces())))
     return SceneGeometry{};
   return mapArrays(file, vertexCount, at, platform::Mapping::kWrite);
+}
+
+CompactScene mapCompactArrays(platform::SharedFile& file, int64_t uniqueCount,
+                              int32_t vertexCount) {
+  if (uniqueCount <= 0 || vertexCount <= 0) return CompactScene{};
+  const size_t page = platform::pageBytes();
+  const SharedSceneLayout at =
+      sharedCompactLayout(static_cast<uint64_t>(uniqueCount), vertexCount, page);
+  if (at.end == 0 || !platform::widenChildAddressSpace(at.end) ||
+      !file.cut(sharedPieceEnds(at, page, file.pieces())))
+    return CompactScene{};
+  void* p[kCompactArrays] = {};
+  for (int a = 0; a < kCompactArrays; ++a)
+    p[a] = file.map(at.offset[a], at.bytes[a], platform::Mapping::kWrite);
+  const auto unique = static_cast<size_t>(uniqueCount);
+  CompactScene c;
+  c.positions = ZeroedArray<Vec3>::adopt(static_cast<Vec3*>(p[0]), unique, platform::unmapShared);
+  c.normals = ZeroedArray<Vec3>::adopt(static_cast<Vec3*>(p[1]), unique, platform::unmapShared);
+  c.uvs = ZeroedArray<float>::adopt(static_cast<float*>(p[2]), 2 * unique, platform::unmapShared);
+  c.corners = ZeroedArray<uint32_t>::adopt(static_cast<uint32_t*>(p[3]),
+                                           static_cast<size_t>(vertexCount), platform::unmapShared);
+  c.batches = ZeroedArray<DrawBatch>::adopt(static_cast<DrawBatch*>(p[4]),
+                                            batchCapacity(vertexCount), platform::unmapShared);
+  for (int a = 0; a < kCompactArrays; ++a)
+    if (!p[a]) return CompactScene{};
+  c.uniqueCount = uniqueCount;
+  c.vertexCount = vertexCount;
+  return c;
 }
 
 std::vector<uint8_t> encodeResultFields(const ImportResult& result) {
@@ -328,13 +448,23 @@ std::vector<uint8_t> encodeSharedResult(const ImportResult& result, size_t pageB
   std::vector<uint8_t> out(header.fieldsOffset, 0);
   std::memcpy(out.data(), &header, sizeof header);
   const SceneGeometry& g = result.geometry;
-  const SharedSceneLayout at = sharedSceneLayout(g.vertexCount, pageBytes);
+  const CompactScene& c = result.compact;
+  const bool compact = c.uniqueCount > 0;
+  const SharedSceneLayout at =
+      compact ? sharedCompactLayout(header.uniqueCount, c.vertexCount, pageBytes)
+              : sharedSceneLayout(g.vertexCount, pageBytes);
   const void* from[kSceneArrays] = {g.vertices.data(),  g.normals.data(),    g.colors.data(),
                                     g.texCoords.data(), g.textureIds.data(), g.batches.data()};
   const size_t held[kSceneArrays] = {g.vertices.bytes(),  g.normals.bytes(),    g.colors.bytes(),
                                      g.texCoords.bytes(), g.textureIds.bytes(), g.batches.bytes()};
-  for (int a = 0; a < kSceneArrays; ++a)
-    if (from[a]) std::memcpy(out.data() + at.offset[a], from[a], std::min(held[a], at.bytes[a]));
+  const void* fromCompact[kCompactArrays] = {c.positions.data(), c.normals.data(), c.uvs.data(),
+                                             c.corners.data(), c.batches.data()};
+  const size_t heldCompact[kCompactArrays] = {c.positions.bytes(), c.normals.bytes(),
+                                              c.uvs.bytes(), c.corners.bytes(), c.batches.bytes()};
+  for (int a = 0; a < at.arrays; ++a) {
+    const void* p = compact ? fromCompact[a] : from[a];
+    if (p) std::memcpy(out.data() + at.offset[a], p, std::min(compact ? heldCompact[a] : held[a], at.bytes[a]));
+  }
   out.insert(out.end(), fields.begin(), fields.end());
   return out;
 }
@@ -350,6 +480,10 @@ ImportMessage reportMessage() {
   return message(kMessageReport, kReportValue);
 }
 
+ImportMessage sizeMessage(int32_t vertexCount) {
+  return message(kMessageSize, static_cast<uint32_t>(vertexCount));
+}
+
 platform::ChildHeard ImportMessages::take(const uint8_t* bytes, size_t size) {
   if (heard_ != platform::ChildHeard::kGoOn) return heard_;
   if (size > kMostMessageBytes - bytes_.size()) return heard_ = platform::ChildHeard::kGarbled;
@@ -359,6 +493,8 @@ platform::ChildHeard ImportMessages::take(const uint8_t* bytes, size_t size) {
     readMessage(bytes_.data() + read_, kind, value);
     if (kind == kMessageProgress && progressValue(value) >= 0.0f) {
       progress_ = progressValue(value);
+    } else if (kind == kMessageSize && vertexCount_ == 0 && sizeValue(value) > 0) {
+      vertexCount_ = sizeValue(value);
     } else if (kind == kMessageReport && value == kReportValue) {
       read_ += kImportMessageBytes;
       // Nothing may follow the report; what arrives after it is checked with the rest.
@@ -374,11 +510,16 @@ std::string messagesProblem(const uint8_t* messages, size_t size) {
   if (size == 0) return "no report";
   if (size % kImportMessageBytes != 0 || size > kMostMessageBytes)
     return "messages of " + std::to_string(size) + " bytes";
+  bool sized = false;
   for (size_t at = 0; at < size; at += kImportMessageBytes) {
     uint32_t kind = 0, value = 0;
     readMessage(messages + at, kind, value);
     const bool last = at + kImportMessageBytes == size;
     if (kind == kMessageReport && value == kReportValue && last) return {};
+    if (kind == kMessageSize && !sized && sizeValue(value) > 0) {
+      sized = true;
+      continue;
+    }
     if (kind != kMessageProgress || progressValue(value) < 0.0f)
       return "a message of no known form";
   }
@@ -386,7 +527,7 @@ std::string messagesProblem(const uint8_t* messages, size_t size) {
 }
 
 ImportResult readSharedResult(platform::SharedFile& file, const std::vector<uint8_t>& messages,
-                              const std::string& name) {
+                              const std::string& name, SceneReserve* reserve) {
   std::string why;
   if (!file.seal(why)) return malformed(name, "cannot be sealed: " + why);
   const int64_t size = file.size();
@@ -415,9 +556,13 @@ ImportResult readSharedResult(platform::SharedFile& file, const std::vector<uint
                                          p[a] = mapping + at.offset[a];
                                        arraysEnd = at.end;
                                        return adoptSceneArrays(p, n, platform::unmapShared);
+                                     },
+                                     [&](int32_t n) {
+                                       return reserve ? reserve->take(n) : allocateScene(n);
                                      });
   if (arraysEnd == 0) {
-    platform::unmapShared(mapping, bytes);
+    // Nothing of it is kept (a compact result is laid out in arrays of this process's own).
+    platform::letGoInBackground([mapping, bytes] { platform::unmapShared(mapping, bytes); });
   } else {
     platform::unmapShared(mapping, platform::pageBytes());  // the header's page
     if (bytes > arraysEnd) platform::unmapShared(mapping + arraysEnd, bytes - arraysEnd);
@@ -427,7 +572,7 @@ ImportResult readSharedResult(platform::SharedFile& file, const std::vector<uint
 
 ImportResult readResultBytes(const uint8_t* file, size_t size, size_t pageBytes,
                              const ResultWitness& witness, const std::string& name,
-                             const ResultArrays& arrays) {
+                             const ResultArrays& arrays, const OwnArrays& own) {
   const std::string said = messagesProblem(witness.messages, witness.messageBytes);
   if (!said.empty()) return malformed(name, said);
   SharedResultHeader header;
@@ -439,6 +584,8 @@ ImportResult readResultBytes(const uint8_t* file, size_t size, size_t pageBytes,
   if (n < 0 || points < 0 || points > n || (n - points) % 3 != 0)
     return malformed(
         name, std::to_string(n) + " vertices of which " + std::to_string(points) + " points");
+  if (header.uniqueCount > 0)
+    return readCompactResult(file, size, pageBytes, header, witness.storedBytes, name, own);
   const SharedSceneLayout at = sharedSceneLayout(n, pageBytes);
   // The file ends with its fields: its length is no claim of the header's.
   if (header.fieldsOffset != at.end || header.fieldsOffset > size ||

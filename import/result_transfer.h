@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "import/model_import.h"
+#include "import/scene_reserve.h"
 #include "platform/child_process.h"
 
 // Vertices, normals, colours, texture coordinates, texture slots, the batch table.
@@ -26,14 +27,23 @@ inline constexpr int kSceneArrays = 6;
 inline constexpr int kPiecesPerArray = 16;
 inline constexpr int kResultPieces = 1 + kSceneArrays * kPiecesPerArray;
 
-// Where a scene of N vertices lies in the shared file.
+// A compact scene's arrays: positions, normals, texture coordinates, corners, the batch table.
+inline constexpr int kCompactArrays = 5;
+
+// Where a scene of N vertices lies in the shared file: its six arrays, or a compact scene's
+// five.
 struct SharedSceneLayout {
+  int arrays = kSceneArrays;
   uint64_t offset[kSceneArrays] = {};
   uint64_t bytes[kSceneArrays] = {};
   uint64_t end = 0;  // a page boundary: the first byte after the arrays
 };
 
 SharedSceneLayout sharedSceneLayout(int32_t vertexCount, size_t pageBytes);
+// The same for a compact scene of `uniqueCount` distinct vertices; `end` is 0 when it would
+// not fit in 64 bits.
+SharedSceneLayout sharedCompactLayout(uint64_t uniqueCount, int32_t vertexCount,
+                                      size_t pageBytes);
 
 // Where each of `pieces` pieces of a file laid out as `at` ends: the header's page alone, then
 // each array cut into equal runs of whole pages, as many as `pieces` allows (at most
@@ -43,6 +53,8 @@ std::vector<uint64_t> sharedPieceEnds(const SharedSceneLayout& at, size_t pageBy
 // The child's side: zeroed arrays for N vertices mapped from `file`, laid out to hold them in as
 // many of its pieces as it has (an empty scene when it cannot).
 SceneGeometry mapSceneArrays(platform::SharedFile& file, int32_t vertexCount);
+// The same for a compact scene.
+CompactScene mapCompactArrays(platform::SharedFile& file, int64_t uniqueCount, int32_t vertexCount);
 
 // The child's side: everything but the arrays, and the header last; false when it cannot.
 // The arrays' mappings must be dropped before the report is sent: a file still mapped for
@@ -56,12 +68,17 @@ using ImportMessage = std::array<uint8_t, kImportMessageBytes>;
 ImportMessage progressMessage(float fraction);
 // The shared file is whole: the last message.
 ImportMessage reportMessage();
+// The scene the parent will lay out holds N vertices: sent, at most once, before a compact
+// result is written, so that the parent can make its arrays ready meanwhile.
+ImportMessage sizeMessage(int32_t vertexCount);
 
 // The parent's reading of the messages as they arrive, a chunk at a time.
 class ImportMessages {
  public:
   platform::ChildHeard take(const uint8_t* bytes, size_t size);
   float progress() const { return progress_; }
+  // The vertices the helper said its scene holds; 0 until it says so.
+  int32_t vertexCount() const { return vertexCount_; }
   // Every byte heard, for readResultBytes.
   const std::vector<uint8_t>& bytes() const { return bytes_; }
 
@@ -69,19 +86,21 @@ class ImportMessages {
   std::vector<uint8_t> bytes_;
   size_t read_ = 0;  // bytes of whole records taken
   float progress_ = 0.0f;
+  int32_t vertexCount_ = 0;
   platform::ChildHeard heard_ = platform::ChildHeard::kGoOn;
 };
 
-// Why `messages` are not what a helper that finished says (progress records, then exactly one
-// report, last); empty when they are.
+// Why `messages` are not what a helper that finished says (progress records and at most one
+// size record, then exactly one report, last); empty when they are.
 std::string messagesProblem(const uint8_t* messages, size_t size);
 
 // The parent's side: seals `file` (no process can change it from then on), maps it and reads
-// it through readResultBytes, its arrays taken over without a copy; `messages` are all the
+// it through readResultBytes, its arrays taken over without a copy or, for a compact result,
+// laid out in the arrays `reserve` made ready (when it is given); `messages` are all the
 // helper said. Not ok, with "NAME: the importer gave a malformed result (why)", when they do
 // not hold one.
 ImportResult readSharedResult(platform::SharedFile& file, const std::vector<uint8_t>& messages,
-                              const std::string& name);
+                              const std::string& name, SceneReserve* reserve = nullptr);
 
 // What the parent knows of a result besides the file's bytes: the bytes the file really holds
 // (a sparse file holds fewer than its length) and all the helper said on its pipe.
@@ -91,6 +110,10 @@ struct ResultWitness {
   size_t messageBytes = 0;
 };
 
+// The arrays of this process's own that a compact result of N vertices is laid out in; an empty
+// scene when they cannot be had.
+using OwnArrays = std::function<SceneGeometry(int32_t vertexCount)>;
+
 // The arrays of a scene of N vertices at the places `layout` gives; an empty scene when they
 // cannot be had.
 using ResultArrays =
@@ -99,11 +122,13 @@ using ResultArrays =
 // The parent's reading of a result from the `size` bytes of the shared file at `file`, laid out
 // in pages of `pageBytes`: the helper's messages, the header, the fields, then the arrays from
 // `arrays` and their batch table, every count and length checked against the bytes there are
-// (and those `witness` says are stored). A pure function of the bytes but for `arrays`; what it
-// allocates is bounded by `size`; `arrays` is asked only for arrays that lie inside the file.
+// (and those `witness` says are stored). A compact scene is read from the file and laid out in
+// arrays of the result's own, every corner checked, and `arrays` is not asked. A pure function
+// of the bytes but for `arrays`; what it allocates is bounded by `size`; `arrays` is asked only
+// for arrays that lie inside the file.
 ImportResult readResultBytes(const uint8_t* file, size_t size, size_t pageBytes,
                              const ResultWitness& witness, const std::string& name,
-                             const ResultArrays& arrays);
+                             const ResultArrays& arrays, const OwnArrays& own = allocateScene);
 
 // A scene of N vertices whose six arrays are at `at` (vertices, normals, colours, texture
 // coordinates, texture slots, batches), each handed to `release` with the array; empty when
@@ -111,8 +136,8 @@ ImportResult readResultBytes(const uint8_t* file, size_t size, size_t pageBytes,
 SceneGeometry adoptSceneArrays(void* const (&at)[kSceneArrays], int32_t vertexCount,
                                void (*release)(void* data, size_t bytes));
 
-// The whole shared file a child would leave for `result`, its arrays copied in: for tests and
-// the fuzz target's seeds.
+// The whole shared file a child would leave for `result`, its arrays (or its compact scene's)
+// copied in: for tests and the fuzz target's seeds.
 std::vector<uint8_t> encodeSharedResult(const ImportResult& result, size_t pageBytes);
 
 // The fields after the arrays, as bytes and back. Decoding checks every count, length and slot

@@ -149,15 +149,8 @@ void writePoints(const aiScene& scene, const Plan& plan, const Placement& placem
   g.pointCount = static_cast<int32_t>(plan.points);
 }
 
-// The vertices of the plan's meshes placed in the scene, and their normals turned with them,
-// once per vertex and end to end in the order of plan.meshes.
-struct PlacedVertices {
-  std::vector<int64_t> starts;  // by position in plan.meshes, and the end
-  ZeroedArray<Vec3> positions, normals;
-};
-
-void placeVertices(const aiScene& scene, const Plan& plan, const Placement& placement, int64_t from,
-                   int64_t to, PlacedVertices& out) {
+void placeVertexRange(const aiScene& scene, const Plan& plan, const Placement& placement,
+                      int64_t from, int64_t to, PlacedVertices& out) {
   forEachPiece(out.starts, from, to, [&](size_t k, int64_t first, int64_t last) {
     const aiMesh& mesh = *scene.mMeshes[plan.meshes[k]];
     Vec3* positions = out.positions.data() + out.starts[k];
@@ -229,8 +222,7 @@ void writeFaces(const aiScene& scene, const Plan& plan, const std::vector<int64_
 
 // The meshes are written by slot, so each batch is a run of meshes of one slot: the batches
 // buildBatches would find in the written slots.
-void writeBatches(const Plan& plan, SceneGeometry& g) {
-  DrawBatch* batches = g.batches.data();
+void writeBatches(const Plan& plan, DrawBatch* batches, int32_t& batchCount) {
   int32_t i = 0, first = 0;
   batches[0].texture = kSentinelSlot;
   for (unsigned m : plan.meshes) {
@@ -243,7 +235,67 @@ void writeBatches(const Plan& plan, SceneGeometry& g) {
     batches[i].count += count;
     first += count;
   }
-  g.batchCount = i;
+  batchCount = i;
+}
+
+// Where each part's first triangle goes: after the triangles of the parts before it.
+std::vector<int64_t> firstVertexOfParts(const aiScene& scene, const Plan& plan,
+                                        const std::vector<int64_t>& faceStarts, int parts) {
+  std::vector<int64_t> firstVertex(parts, 0);
+  platform::runParts(parts, [&](int part) {
+    if (part + 1 < parts)
+      firstVertex[part + 1] =
+          3 * trianglesIn(scene, plan, faceStarts, partBegin(faceStarts.back(), parts, part),
+                          partBegin(faceStarts.back(), parts, part + 1));
+  });
+  for (int part = 1; part < parts; ++part) firstVertex[part] += firstVertex[part - 1];
+  return firstVertex;
+}
+
+std::vector<int64_t> faceStartsOf(const aiScene& scene, const Plan& plan) {
+  return startsOf(plan.meshes.size(),
+                  [&](size_t k) { return scene.mMeshes[plan.meshes[k]]->mNumFaces; });
+}
+
+// The corners of one triangle as writeTriangle orders them, as indices into the placed
+// vertices from `start`.
+void writeCorners(const aiFace& face, const Vec3* p, const Vec3* n, int64_t start,
+                  uint32_t* corners) {
+  unsigned idx[3] = {face.mIndices[0], face.mIndices[1], face.mIndices[2]};
+  const Vec3 winding = cross(sub(p[idx[1]], p[idx[0]]), sub(p[idx[2]], p[idx[0]]));
+  if (dot(winding, add(add(n[idx[0]], n[idx[1]]), n[idx[2]])) > 0) std::swap(idx[1], idx[2]);
+  for (int k = 0; k < 3; ++k) corners[k] = static_cast<uint32_t>(start + idx[k]);
+}
+
+void writeCompactFaces(const aiScene& scene, const Plan& plan,
+                       const std::vector<int64_t>& faceStarts, const PlacedVertices& placed,
+                       int64_t from, int64_t to, int64_t v, CompactScene& c) {
+  forEachPiece(faceStarts, from, to, [&](size_t k, int64_t first, int64_t last) {
+    const unsigned m = plan.meshes[k];
+    const aiMesh& mesh = *scene.mMeshes[m];
+    const Vec3* p = placed.positions.data() + placed.starts[k];
+    const Vec3* n = placed.normals.data() + placed.starts[k];
+    for (int64_t f = first; f < last; ++f) {
+      if (!plan.allUsable[m] && !usableTriangle(mesh, mesh.mFaces[f])) continue;
+      writeCorners(mesh.mFaces[f], p, n, placed.starts[k], c.corners.data() + v);
+      v += 3;
+    }
+  });
+}
+
+// The placed vertices' positions, normals and texture coordinates [from, to) into `c`.
+void copyPlacedVertices(const aiScene& scene, const Plan& plan, const PlacedVertices& placed,
+                        int64_t from, int64_t to, CompactScene& c) {
+  forEachPiece(placed.starts, from, to, [&](size_t k, int64_t first, int64_t last) {
+    const aiVector3D* uv = scene.mMeshes[plan.meshes[k]]->mTextureCoords[0];
+    const int64_t start = placed.starts[k];
+    for (int64_t i = first; i < last; ++i) {
+      c.positions[start + i] = placed.positions[start + i];
+      c.normals[start + i] = placed.normals[start + i];
+      c.uvs[2 * (start + i)] = uv ? uv[i].x : 0.0f;
+      c.uvs[2 * (start + i) + 1] = uv ? uv[i].y : 0.0f;
+    }
+  });
 }
 
 }  // namespace
@@ -287,35 +339,59 @@ Plan planScene(const aiScene& scene, const ImportOptions& options,
   return plan;
 }
 
-bool fillGeometry(const aiScene& scene, const Plan& plan, const ImportOptions& options,
-                  SceneGeometry& g, int parts) {
-  const Placement placement =
-      placeModel(options.up, options.fit, plan.box, kFitSize, options.centre);
-  const auto meshOf = [&](size_t k) -> const aiMesh& { return *scene.mMeshes[plan.meshes[k]]; };
-  PlacedVertices placed;
-  placed.starts = startsOf(plan.meshes.size(), [&](size_t k) { return meshOf(k).mNumVertices; });
+bool placeVertices(const aiScene& scene, const Plan& plan, const ImportOptions& options,
+                   int parts, PlacedVertices& placed) {
+  placed.placement = placeModel(options.up, options.fit, plan.box, kFitSize, options.centre);
+  placed.starts = startsOf(plan.meshes.size(),
+                           [&](size_t k) { return scene.mMeshes[plan.meshes[k]]->mNumVertices; });
   placed.positions = ZeroedArray<Vec3>::allocate(placed.starts.back());
   placed.normals = ZeroedArray<Vec3>::allocate(placed.starts.back());
   if (placed.starts.back() > 0 && (placed.positions.empty() || placed.normals.empty()))
     return false;
-  const std::vector<int64_t> faceStarts =
-      startsOf(plan.meshes.size(), [&](size_t k) { return meshOf(k).mNumFaces; });
-  // Where each part's first triangle goes: after the triangles of the parts before it.
-  std::vector<int64_t> firstVertex(parts, 0);
   platform::runParts(parts, [&](int part) {
-    const int64_t from = partBegin(faceStarts.back(), parts, part);
-    const int64_t to = partBegin(faceStarts.back(), parts, part + 1);
-    placeVertices(scene, plan, placement, partBegin(placed.starts.back(), parts, part),
-                  partBegin(placed.starts.back(), parts, part + 1), placed);
-    if (part + 1 < parts)
-      firstVertex[part + 1] = 3 * trianglesIn(scene, plan, faceStarts, from, to);
+    placeVertexRange(scene, plan, placed.placement, partBegin(placed.starts.back(), parts, part),
+                     partBegin(placed.starts.back(), parts, part + 1), placed);
   });
-  for (int part = 1; part < parts; ++part) firstVertex[part] += firstVertex[part - 1];
+  return true;
+}
+
+bool anyZeroNormal(const PlacedVertices& placed) {
+  for (size_t i = 0; i < placed.normals.size(); ++i) {
+    const Vec3& n = placed.normals[i];
+    if (n.x == 0 && n.y == 0 && n.z == 0) return true;
+  }
+  return false;
+}
+
+void writeGeometry(const aiScene& scene, const Plan& plan, const PlacedVertices& placed,
+                   SceneGeometry& g, int parts) {
+  const std::vector<int64_t> faceStarts = faceStartsOf(scene, plan);
+  const std::vector<int64_t> firstVertex = firstVertexOfParts(scene, plan, faceStarts, parts);
   platform::runParts(parts, [&](int part) {
     writeFaces(scene, plan, faceStarts, placed, partBegin(faceStarts.back(), parts, part),
                partBegin(faceStarts.back(), parts, part + 1), firstVertex[part], g);
   });
-  writeBatches(plan, g);
-  if (plan.points > 0) writePoints(scene, plan, placement, g);
+  writeBatches(plan, g.batches.data(), g.batchCount);
+  if (plan.points > 0) writePoints(scene, plan, placed.placement, g);
+}
+
+void writeCompactScene(const aiScene& scene, const Plan& plan, const PlacedVertices& placed,
+                       CompactScene& c, int parts) {
+  const std::vector<int64_t> faceStarts = faceStartsOf(scene, plan);
+  const std::vector<int64_t> firstVertex = firstVertexOfParts(scene, plan, faceStarts, parts);
+  platform::runParts(parts, [&](int part) {
+    copyPlacedVertices(scene, plan, placed, partBegin(placed.starts.back(), parts, part),
+                       partBegin(placed.starts.back(), parts, part + 1), c);
+    writeCompactFaces(scene, plan, faceStarts, placed, partBegin(faceStarts.back(), parts, part),
+                      partBegin(faceStarts.back(), parts, part + 1), firstVertex[part], c);
+  });
+  writeBatches(plan, c.batches.data(), c.batchCount);
+}
+
+bool fillGeometry(const aiScene& scene, const Plan& plan, const ImportOptions& options,
+                  SceneGeometry& g, int parts) {
+  PlacedVertices placed;
+  if (!placeVertices(scene, plan, options, parts, placed)) return false;
+  writeGeometry(scene, plan, placed, g, parts);
   return true;
 }

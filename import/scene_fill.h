@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "import/compact_scene.h"
 #include "import/model_import.h"
 #include "import/placement.h"
 #include "scene/geometry.h"
@@ -38,8 +39,34 @@ int partsForScene(const aiScene& scene);
 Plan planScene(const aiScene& scene, const ImportOptions& options,
                std::vector<std::string>& warnings, int parts);
 
-// Writes the triangles of `plan` into `g`, allocated for 3 x plan.triangles vertices, with
-// white colours and the batches, in `parts` parts; false when the memory for the placed
-// vertices cannot be had.
+// The vertices of the plan's meshes placed in the scene, and their normals turned with them,
+// once per vertex and end to end in the order of plan.meshes.
+struct PlacedVertices {
+  Placement placement;
+  std::vector<int64_t> starts;  // by position in plan.meshes, and the end
+  ZeroedArray<Vec3> positions, normals;
+};
+
+// Places the vertices of `plan` in `parts` parts; false when the memory cannot be had.
+bool placeVertices(const aiScene& scene, const Plan& plan, const ImportOptions& options,
+                   int parts, PlacedVertices& placed);
+
+// Whether a placed normal is zero: a corner with one takes its face's normal, which only a
+// scene of a vertex for each corner can hold.
+bool anyZeroNormal(const PlacedVertices& placed);
+
+// Writes the triangles of `plan` into `g`, allocated for 3 x plan.triangles + plan.points
+// vertices, with white colours and the batches, then the points, in `parts` parts.
+void writeGeometry(const aiScene& scene, const Plan& plan, const PlacedVertices& placed,
+                   SceneGeometry& g, int parts);
+
+// The same triangles as the placed vertices and the corners that name them, into `c`,
+// allocated for the placed vertices and 3 x plan.triangles corners; for a plan of no points and
+// placed normals none of which is zero, laid out by layOutCompactScene as writeGeometry writes.
+void writeCompactScene(const aiScene& scene, const Plan& plan, const PlacedVertices& placed,
+                       CompactScene& c, int parts);
+
+// Places the vertices and writes the geometry; false when the memory for the placed vertices
+// cannot be had.
 bool fillGeometry(const aiScene& scene, const Plan& plan, const ImportOptions& options,
                   SceneGeometry& g, int parts);

@@ -148,18 +148,25 @@ Reapers& reapers() {
   return *r;
 }
 
-void reapInBackground(pid_t pid) {
+// Runs `work` on a detached thread that waitForEndingChildren waits for.
+void runCounted(std::function<void()> work) {
   Reapers& r = reapers();
   {
     std::lock_guard<std::mutex> hold(r.lock);
     ++r.running;
   }
-  std::thread([pid, &r] {
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+  std::thread([work = std::move(work), &r] {
+    work();
     std::lock_guard<std::mutex> hold(r.lock);
     if (--r.running == 0) r.none.notify_all();
   }).detach();
+}
+
+void reapInBackground(pid_t pid) {
+  runCounted([pid] {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  });
 }
 
 std::string describeSignal(int signal, const rusage& usage, const ChildLimits& limits) {
@@ -425,6 +432,10 @@ bool widenChildAddressSpace(uint64_t bytes) {
   if (limit.rlim_max != RLIM_INFINITY && wanted > limit.rlim_max) return false;
   limit.rlim_cur = wanted;
   return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+void letGoInBackground(std::function<void()> release) {
+  runCounted(std::move(release));
 }
 
 void waitForEndingChildren() {

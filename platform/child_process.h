@@ -120,8 +120,13 @@ bool enterChild();
 // when the bound cannot be raised that far.
 bool widenChildAddressSpace(uint64_t bytes);
 
-// Waits until every dropped child that was still running has ended and been reaped: until
-// then they count in no getrusage(RUSAGE_CHILDREN).
+// Runs `release` on a thread of its own: for memory and descriptors whose return need not hold
+// up the caller (unmapping and closing what a large import leaves takes milliseconds).
+void letGoInBackground(std::function<void()> release);
+
+// Waits until every dropped child that was still running has ended and been reaped, and every
+// release handed to letGoInBackground is done: until then the children count in no
+// getrusage(RUSAGE_CHILDREN).
 void waitForEndingChildren();
 
 // How a mapping of a SharedFile may be used.

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -243,6 +244,18 @@ int64_t fileStoredBytes(const std::string& path) {
 
 int64_t readBlock(const std::string& path, void* dest, size_t capacity, std::string* error) {
   return readBlockAt(path, 0, dest, capacity, error);
+}
+
+const uint8_t* mapWholeFile(const std::string& path, size_t length) {
+  if (length == 0) return nullptr;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  void* p = MAP_FAILED;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) >= length)
+    p = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  ::close(fd);
+  return p == MAP_FAILED ? nullptr : static_cast<const uint8_t*>(p);
 }
 
 int64_t readBlockAt(const std::string& path, int64_t offset, void* dest, size_t capacity,

@@ -91,6 +91,12 @@ std::vector<uint8_t> packResultInput(const ImportResult& result,
 // from "brick.png": for seeds and tests of results.
 SlotImage patternedSlotImage(int32_t slot, int32_t width, int32_t height, int32_t bytesPerPixel);
 
+// A strip of triangles, triangle t in slot slots[t], as the scene of a vertex for each corner
+// and as the compact scene that stands for it (slots.size() + 2 distinct vertices, each triangle
+// the two before it and the next), both with the batches the import writes.
+SceneGeometry stripScene(const std::vector<int32_t>& slots);
+CompactScene stripCompactScene(const std::vector<int32_t>& slots);
+
 // Cache input: a file of the texture cache, read for one fixed image and driver (whose key is
 // cacheFuzzKey()). A file it accepts holds a chain the cache would write, and nothing else.
 uint64_t cacheFuzzKey();

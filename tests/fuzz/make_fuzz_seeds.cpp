@@ -63,6 +63,12 @@ bool writeResultSeeds(const std::string& folder) {
   larger.images.push_back(patternedSlotImage(5, 1, 1, 3));
   larger.images.push_back(patternedSlotImage(7, 16, 16, 4));
 
+  // A compact scene: distinct vertices and the corners that name them, with a size record.
+  ImportResult compact;
+  compact.ok = true;
+  compact.compact = stripCompactScene({0, 2, 2, 6});
+  compact.images.push_back(patternedSlotImage(2, 2, 1, 3));
+
   ImportResult failed;
   failed.error = "in.obj: no faces to import";
   failed.warnings = {"in.obj: a warning"};
@@ -73,7 +79,8 @@ bool writeResultSeeds(const std::string& folder) {
          writeSeed(folder, "failed-import", packResultInput(failed)) &&
          writeSeed(folder, "points", pointsInput) &&
          writeSeed(folder, "larger-image", packResultInput(larger)) &&
-         writeSeed(folder, "no-images", packResultInput(scene(6, {2, 2})));
+         writeSeed(folder, "no-images", packResultInput(scene(6, {2, 2}))) &&
+         writeSeed(folder, "compact", packResultInput(compact, {sizeMessage(12)}));
 }
 
 bool writeCacheSeeds(const std::string& folder) {

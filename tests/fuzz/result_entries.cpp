@@ -57,9 +57,10 @@ void storeU64(uint8_t* p, uint64_t v) {
   std::memcpy(p, &v, 8);
 }
 
-// The shared file's header: magic, vertices, batches, points, the fields' offset and bytes.
-constexpr size_t kVerticesAt = 8, kFieldsOffsetAt = 24, kFieldsBytesAt = 32;
-constexpr size_t kHeaderBytes = 40;
+// The shared file's header: magic, vertices, batches, points, the fields' offset and bytes, the
+// distinct vertices of a compact scene.
+constexpr size_t kVerticesAt = 8, kFieldsOffsetAt = 24, kFieldsBytesAt = 32, kUniqueAt = 40;
+constexpr size_t kHeaderBytes = 48;
 
 // Walks the fields as they are written, making every image's pixel length its sides' product.
 void mendFields(uint8_t* p, size_t size) {
@@ -119,7 +120,11 @@ void mendResultLengths(uint8_t* data, size_t size) {
   int32_t n;
   std::memcpy(&n, file + kVerticesAt, 4);
   if (n < 0 || n > (1 << 20)) return;
-  const uint64_t fieldsAt = sharedSceneLayout(n, kResultFuzzPage).end;
+  uint64_t unique;
+  std::memcpy(&unique, file + kUniqueAt, 8);
+  if (unique > (1 << 20)) return;
+  const uint64_t fieldsAt = unique > 0 ? sharedCompactLayout(unique, n, kResultFuzzPage).end
+                                       : sharedSceneLayout(n, kResultFuzzPage).end;
   if (fieldsAt > fileBytes) return;
   storeU64(file + kFieldsOffsetAt, fieldsAt);
   storeU64(file + kFieldsBytesAt, fileBytes - fieldsAt);
@@ -182,6 +187,51 @@ std::vector<uint8_t> packResultInput(const ImportResult& result,
   const std::vector<uint8_t> file = encodeSharedResult(result, kResultFuzzPage);
   out.insert(out.end(), file.begin(), file.end());
   return out;
+}
+
+namespace {
+
+Vec3 stripPosition(size_t k) {
+  return {static_cast<float>(k / 2), static_cast<float>(k % 2), -0.5f * static_cast<float>(k)};
+}
+
+Vec3 stripNormal(size_t k) {
+  return {0.0f, k % 3 == 0 ? -1.0f : 1.0f, 0.0f};
+}
+
+}  // namespace
+
+SceneGeometry stripScene(const std::vector<int32_t>& slots) {
+  const auto n = static_cast<int32_t>(3 * slots.size());
+  SceneGeometry g = allocateScene(n);
+  float* uvs = reinterpret_cast<float*>(g.texCoords.data());
+  for (int32_t v = 0; v < n; ++v) {
+    const size_t k = static_cast<size_t>(v / 3 + v % 3);
+    g.vertices[v] = stripPosition(k);
+    g.normals[v] = stripNormal(k);
+    g.colors[v] = {1.0f, 1.0f, 1.0f, 1.0f};
+    uvs[2 * v] = 0.125f * static_cast<float>(k);
+    uvs[2 * v + 1] = 1.0f - 0.25f * static_cast<float>(k);
+    g.textureIds[v] = slots[static_cast<size_t>(v / 3)];
+  }
+  buildBatches(g);
+  return g;
+}
+
+CompactScene stripCompactScene(const std::vector<int32_t>& slots) {
+  const SceneGeometry g = stripScene(slots);
+  const auto unique = static_cast<int64_t>(slots.size() + 2);
+  CompactScene c = allocateCompactScene(unique, g.vertexCount);
+  for (int64_t k = 0; k < unique; ++k) {
+    c.positions[k] = stripPosition(static_cast<size_t>(k));
+    c.normals[k] = stripNormal(static_cast<size_t>(k));
+    c.uvs[2 * k] = 0.125f * static_cast<float>(k);
+    c.uvs[2 * k + 1] = 1.0f - 0.25f * static_cast<float>(k);
+  }
+  for (int32_t v = 0; v < g.vertexCount; ++v) c.corners[v] = static_cast<uint32_t>(v / 3 + v % 3);
+  for (int32_t b = 0; b <= g.batchCount; ++b) c.batches[b] = g.batches[b];
+  c.batchCount = g.batchCount;
+  return c;
 }
 
 SlotImage patternedSlotImage(int32_t slot, int32_t width, int32_t height, int32_t bytesPerPixel) {

@@ -18,6 +18,7 @@
 #include "app/pictures.h"
 #include "platform/text.h"
 #include "platform/user_dirs.h"
+#include "tests/support/model_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -285,4 +286,28 @@ TEST(LogFolder, OnlyAFolderOfTheUsersOwnOutsideTheSystemsHoldsTheLog) {
   for (const Case& c : cases)
     EXPECT_EQ(programFolderHoldsTheLog(c.folder, c.writable, c.owned), c.holds)
         << c.folder << " writable " << c.writable << " owned " << c.owned;
+}
+
+// A model file mapped for the import helper: its bytes as they are, or nothing for what is not a
+// regular file at least that long.
+TEST(MapWholeFile, GivesTheFilesBytesOrNothing) {
+  TempDir dir;
+  const std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+  writeText(dir, "m.obj", text);
+  const uint8_t* mapped = platform::mapWholeFile(dir.file("m.obj"), text.size());
+  ASSERT_NE(mapped, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(mapped), text.size()), text);
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    std::string path;
+    size_t length;
+  } refused[] = {
+      {"longer than the file", dir.file("m.obj"), text.size() + 1},
+      {"no bytes", dir.file("m.obj"), 0},
+      {"a folder", dir.path(), 1},
+      {"a FIFO", dir.file("fifo"), 1},
+      {"no file", dir.file("none.obj"), 1},
+  };
+  for (const auto& r : refused) EXPECT_EQ(platform::mapWholeFile(r.path, r.length), nullptr) << r.name;
 }

@@ -60,7 +60,58 @@ int childrenOfOurs() {
   return count;
 }
 
+// Lines of this process's descriptors and of its mappings that name the import's shared file.
+struct SharedFileUse {
+  int descriptors = 0;
+  int mappings = 0;
+};
+
+SharedFileUse sharedFileUse() {
+  SharedFileUse use;
+  DIR* fds = opendir("/proc/self/fd");
+  if (!fds) return {-1, -1};
+  while (const dirent* e = readdir(fds)) {
+    char target[256] = {};
+    const std::string link = std::string("/proc/self/fd/") + e->d_name;
+    if (readlink(link.c_str(), target, sizeof target - 1) > 0 &&
+        std::string(target).find("memfd:texcoord-import") != std::string::npos)
+      ++use.descriptors;
+  }
+  closedir(fds);
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    use.mappings += line.find("memfd:texcoord-import") != std::string::npos;
+  return use;
+}
+
 }  // namespace
+
+// What an import leaves in this process once its releases are done: no descriptor of the shared
+// file, and mappings of it only while a result whose arrays are in it lives. A model whose
+// triangles share their corners comes back laid out in this process's own memory; one with a
+// corner that has no normal (its face's own is taken) in the shared file's pages.
+TEST(IsolatedImport, NothingOfAnImportIsLeftButTheArraysOfAResultThatLives) {
+  TempDir dir;
+  writeText(dir, "shared.obj",
+            "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvn 0 0 1\n"
+            "f 1//1 2//1 3//1\nf 2//1 4//1 3//1\n");
+  writeText(dir, "unlit.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 0\nf 1//1 2//1 3//1\n");
+  const struct {
+    const char* file;
+    bool inSharedPages;
+  } cases[] = {{"shared.obj", false}, {"unlit.obj", true}};
+  for (const auto& c : cases) {
+    {
+      const ImportResult r = importModel(dir.file(c.file), {});
+      ASSERT_TRUE(r.ok) << c.file << ": " << r.error;
+      platform::waitForEndingChildren();
+      const SharedFileUse use = sharedFileUse();
+      EXPECT_EQ(use.descriptors, 0) << c.file;
+      EXPECT_EQ(use.mappings > 0, c.inSharedPages) << c.file << ": " << use.mappings;
+    }
+    EXPECT_EQ(sharedFileUse().mappings, 0) << c.file << ", its result gone";
+  }
+}
 
 // A helper that goes on changing its result after it reported it whole: the parent reads
 // nothing until no one can change it, and what it reads then is checked. Each a clean error,

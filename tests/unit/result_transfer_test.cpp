@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "tests/fuzz/fuzz_entries.h"
@@ -150,6 +153,168 @@ TEST(ResultTransfer, AWholeSharedFileReadsBackAsItWent) {
     ASSERT_TRUE(back.ok) << page << ": " << back.error;
     EXPECT_EQ(resultDifference(sent, back), "") << page;
   }
+}
+
+// Shared arrays are never asked of a compact result: the parent lays it out in its own.
+SceneGeometry noSharedArrays(int32_t, const SharedSceneLayout&) {
+  ADD_FAILURE() << "a compact result asked for shared arrays";
+  return SceneGeometry{};
+}
+
+// A compact result read over the bytes alone, in pages of the fuzz target's size and the
+// machine's: laid out, it is the scene it stands for, and it is laid out in the arrays the
+// reader is given (those a reserve made ready, in the parent).
+TEST(ResultTransfer, ACompactResultIsLaidOutAsTheSceneItStandsFor) {
+  const std::vector<int32_t> slots = {0, 0, 7, 7, 7};
+  ImportResult sent = sampleResult(), expected = sampleResult();
+  sent.compact = stripCompactScene(slots);
+  expected.geometry = stripScene(slots);
+  for (const size_t page : {size_t{64}, platform::pageBytes()}) {
+    const std::vector<uint8_t> file = encodeSharedResult(sent, page);
+    const std::vector<uint8_t> said = reportOnly();
+    const ResultWitness witness{file.size(), said.data(), said.size()};
+    std::vector<int32_t> asked;
+    const ImportResult back =
+        readResultBytes(file.data(), file.size(), page, witness, "m.obj", noSharedArrays,
+                        [&](int32_t n) {
+                          asked.push_back(n);
+                          return allocateScene(n);
+                        });
+    ASSERT_TRUE(back.ok) << page << ": " << back.error;
+    EXPECT_EQ(resultDifference(expected, back), "") << page;
+    EXPECT_EQ(asked, std::vector<int32_t>{15}) << page;
+  }
+}
+
+// An import that may hand back a compact scene, as the helper's may, does so only where every
+// corner has a normal of its own and there are no points, and read back it is the scene the
+// import writes with a vertex for each corner, bit for bit.
+TEST(ResultTransfer, AnImportGoesCompactOnlyWhereItReadsBackAsTheSceneItWouldWrite) {
+  TempDir dir;
+  writeText(dir, "shared.obj",
+            "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0.5\nvn 0 0 1\nvn 0 0 -1\nvt 0 0\nvt 1 1\n"
+            "usemtl a\nf 1/1/1 2/2/1 3/1/1\nusemtl b\nf 2/2/2 4/1/2 3/2/2\n");
+  writeText(dir, "unlit.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 0\nf 1//1 2//1 3//1\n");
+  writeText(dir, "points.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 5 5 5\nvn 0 0 1\n"
+                               "f 1//1 2//1 3//1\np 4\n");
+  const struct {
+    const char* file;
+    bool points;
+    bool compact;
+  } cases[] = {{"shared.obj", false, true}, {"unlit.obj", false, false}, {"points.obj", true, false}};
+  SceneAllocator helpers = allocateScene;
+  helpers.compact = allocateCompactScene;
+  for (const auto& c : cases) {
+    ImportOptions options;
+    options.points = c.points;
+    const ImportResult direct = importModelHere(dir.file(c.file), options);
+    ASSERT_TRUE(direct.ok) << c.file << ": " << direct.error;
+    const ImportResult made = importModelHere(dir.file(c.file), options, helpers);
+    ASSERT_TRUE(made.ok) << c.file << ": " << made.error;
+    EXPECT_EQ(made.compact.uniqueCount > 0, c.compact) << c.file;
+    if (!c.compact) {
+      EXPECT_EQ(resultDifference(direct, made), "") << c.file;
+      continue;
+    }
+    EXPECT_EQ(made.geometry.vertexCount, 0) << c.file;
+    const std::vector<uint8_t> file = encodeSharedResult(made, platform::pageBytes());
+    const std::vector<uint8_t> said = reportOnly();
+    const ResultWitness witness{file.size(), said.data(), said.size()};
+    const ImportResult back = readResultBytes(file.data(), file.size(), platform::pageBytes(),
+                                              witness, c.file, noSharedArrays);
+    ASSERT_TRUE(back.ok) << c.file << ": " << back.error;
+    EXPECT_EQ(resultDifference(direct, back), "") << c.file;
+  }
+}
+
+// A compact result that does not hold together is refused with the reason, whatever part of it
+// is spoiled, and so is one whose arrays cannot be had.
+TEST(ResultTransfer, ACompactResultThatDoesNotHoldTogetherIsRefused) {
+  ImportResult sent = sampleResult();
+  sent.compact = stripCompactScene({0, 7, 7});
+  constexpr size_t kPage = 64;
+  const std::vector<uint8_t> whole = encodeSharedResult(sent, kPage);
+  const SharedSceneLayout at = sharedCompactLayout(5, 9, kPage);
+  const uint64_t fieldsBytes = encodeResultFields(sent).size();
+  const std::string malformed = "m.obj: the importer gave a malformed result (";
+  const auto put = [](std::vector<uint8_t>& f, size_t offset, auto value) {
+    std::memcpy(f.data() + offset, &value, sizeof value);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> spoil;
+    uint64_t storedLess;
+    bool arraysHad;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a corner past the distinct vertices",
+       [&](std::vector<uint8_t>& f) { put(f, at.offset[3] + 4 * 4, uint32_t{99}); }, 0, true,
+       malformed + "vertex 4 is distinct vertex 99 of 5)"},
+      {"points", [&](std::vector<uint8_t>& f) { put(f, 16, int32_t{3}); }, 0, true,
+       malformed + "points in a compact scene)"},
+      {"distinct vertices past the file",
+       [&](std::vector<uint8_t>& f) { put(f, 40, uint64_t{1} << 40); }, 0, true,
+       malformed + "fields outside the file)"},
+      {"a batch count past the table",
+       [&](std::vector<uint8_t>& f) { put(f, 12, int32_t{1000}); }, 0, true,
+       malformed + "a batch count of 1000)"},
+      {"a batch that leaves the vertices",
+       [&](std::vector<uint8_t>& f) {
+         put(f, at.offset[4] + sizeof(DrawBatch) + offsetof(DrawBatch, count), int32_t{40});
+       },
+       0, true, malformed + "batch 1 "},
+      // Fields, positions and corners are written whole: fewer bytes stored are holes.
+      {"positions with holes", [](std::vector<uint8_t>&) {},
+       whole.size() - (fieldsBytes + at.bytes[0] + at.bytes[3]) + 1, true,
+       malformed + std::to_string(whole.size()) + " bytes, "},
+      {"arrays that cannot be had", [](std::vector<uint8_t>&) {}, 0, false,
+       "m.obj: out of memory for 9 vertices"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> file = whole;
+    c.spoil(file);
+    const std::vector<uint8_t> said = reportOnly();
+    const ResultWitness witness{file.size() - c.storedLess, said.data(), said.size()};
+    const ImportResult back =
+        readResultBytes(file.data(), file.size(), kPage, witness, "m.obj", noSharedArrays,
+                        [&](int32_t n) { return c.arraysHad ? allocateScene(n) : SceneGeometry{}; });
+    EXPECT_FALSE(back.ok) << c.name;
+    EXPECT_EQ(back.error.substr(0, c.error.size()), c.error) << c.name << ": " << back.error;
+    EXPECT_EQ(back.geometry.vertexCount, 0) << c.name;
+  }
+}
+
+// The arrays a reserve makes ready while the helper works: those for the count it was started
+// with, zeroed; new ones for any other count, or when it was never started, or started twice.
+TEST(SceneReserve, GivesTheArraysItMadeReadyOnlyForTheirCount) {
+  const auto zeroed = [](const SceneGeometry& g) {
+    const auto* p = reinterpret_cast<const uint8_t*>(g.vertices.data());
+    const auto* c = reinterpret_cast<const uint8_t*>(g.colors.data());
+    return std::all_of(p, p + g.vertices.bytes(), [](uint8_t b) { return b == 0; }) &&
+           std::all_of(c, c + g.colors.bytes(), [](uint8_t b) { return b == 0; });
+  };
+  const struct {
+    const char* name;
+    std::vector<int32_t> started;
+    int32_t taken;
+  } cases[] = {
+      {"the count it was started with", {300'000}, 300'000},
+      {"another count", {300'000}, 1'000},
+      {"never started", {}, 3},
+      {"started twice, taken for the second", {3, 900}, 900},
+  };
+  for (const auto& c : cases) {
+    SceneReserve reserve;
+    for (int32_t n : c.started) reserve.start(n);
+    const SceneGeometry g = reserve.take(c.taken);
+    EXPECT_EQ(g.vertexCount, c.taken) << c.name;
+    EXPECT_EQ(g.vertices.size(), static_cast<size_t>(c.taken)) << c.name;
+    EXPECT_TRUE(zeroed(g)) << c.name;
+  }
+  // One let go of while its threads are still at work stops them.
+  SceneReserve dropped;
+  dropped.start(2'000'000);
 }
 
 // The fuzz target's seeds start it from whole results: a change of the layout must come with
@@ -306,7 +471,7 @@ TEST(IsolatedImport, AChildThatFailsOnPurposeGivesTheReasonAndTheNextImportWorks
   }
 }
 
-TEST(ResultTransfer, OnlyProgressThenOneReportLastIsWhatAFinishedHelperSays) {
+TEST(ResultTransfer, ProgressAndOneSizeThenOneReportLastIsWhatAFinishedHelperSays) {
   const ImportMessage progress = progressMessage(0.25f), report = reportMessage();
   auto join = [](std::initializer_list<ImportMessage> messages) {
     std::vector<uint8_t> bytes;
@@ -317,12 +482,17 @@ TEST(ResultTransfer, OnlyProgressThenOneReportLastIsWhatAFinishedHelperSays) {
   const float two = 2.0f;
   std::memcpy(beyondOne.data() + 4, &two, 4);
   unknown[0] ^= 1;
+  const ImportMessage size = sizeMessage(12), noSize = sizeMessage(0);
+  ImportMessage hugeSize = size;
+  const uint32_t past = 0x80000000u;
+  std::memcpy(hugeSize.data() + 4, &past, 4);
   std::vector<uint8_t> cut = join({progress, report});
   cut.pop_back();
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
     std::string problem;
+    int32_t vertexCount = 0;  // that the parent hears
   };
   const Case cases[] = {
       {"report alone", join({report}), ""},
@@ -334,6 +504,11 @@ TEST(ResultTransfer, OnlyProgressThenOneReportLastIsWhatAFinishedHelperSays) {
       {"a fraction past 1", join({beyondOne, report}), "a message of no known form"},
       {"a kind unknown", join({unknown, report}), "a message of no known form"},
       {"a record cut short", cut, "messages of 15 bytes"},
+      {"a size then the report", join({size, progress, report}), "", 12},
+      {"two sizes", join({size, size, report}), "a message of no known form"},
+      {"a size of no vertices", join({noSize, report}), "a message of no known form"},
+      {"a size past the largest scene", join({hugeSize, report}), "a message of no known form"},
+      {"a size after the report", join({report, size}), "a message of no known form"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(messagesProblem(c.bytes.data(), c.bytes.size()), c.problem) << c.name;
@@ -343,6 +518,7 @@ TEST(ResultTransfer, OnlyProgressThenOneReportLastIsWhatAFinishedHelperSays) {
     for (uint8_t b : c.bytes) h = heard.take(&b, 1);
     if (c.problem.empty()) {
       EXPECT_EQ(h, platform::ChildHeard::kReported) << c.name;
+      EXPECT_EQ(heard.vertexCount(), c.vertexCount) << c.name;
     }
   }
 }

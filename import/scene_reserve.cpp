@@ -1,0 +1,69 @@
+#include "import/scene_reserve.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+
+#include "platform/child_process.h"
+#include "platform/cores.h"
+#include "platform/memory.h"
+
+namespace {
+
+// Half the cores, at most this many: the helper is at work on the others. Eight faulted in a
+// million-triangle scene's 168 MB in about 15 ms beside it.
+constexpr int kMostThreads = 8;
+// Pages faulted in between two looks at whether to stop.
+constexpr size_t kPagesBetweenLooks = 256;
+
+}  // namespace
+
+SceneReserve::~SceneReserve() {
+  stop();
+}
+
+void SceneReserve::start(int32_t vertexCount) {
+  if (started_) return;
+  started_ = true;
+  if (!sceneSizeProblem(vertexCount, platform::physicalMemoryBytes()).empty()) return;
+  scene_ = allocateScene(vertexCount);
+  if (scene_.vertexCount != vertexCount) return;
+  struct Array {
+    volatile uint8_t* data;
+    size_t bytes;
+  };
+  const auto array = [](auto& a) {
+    return Array{reinterpret_cast<volatile uint8_t*>(a.data()), a.bytes()};
+  };
+  const std::vector<Array> arrays = {array(scene_.vertices), array(scene_.normals),
+                                     array(scene_.colors), array(scene_.texCoords),
+                                     array(scene_.textureIds)};
+  const size_t page = platform::pageBytes();
+  const int threads = std::clamp(platform::usableCores() / 2, 1, kMostThreads);
+  for (int t = 0; t < threads; ++t)
+    threads_.emplace_back([this, arrays, page, t, threads] {
+      for (const Array& a : arrays) {
+        const size_t pages = (a.bytes + page - 1) / page;
+        const size_t from = pages * t / threads, to = pages * (t + 1) / threads;
+        for (size_t p = from; p < to; ++p) {
+          if ((p - from) % kPagesBetweenLooks == 0 && stopping_.load(std::memory_order_relaxed))
+            return;
+          // calloc's pages read as zero: writing a zero keeps them so.
+          a.data[p * page] = 0;
+        }
+      }
+    });
+}
+
+void SceneReserve::stop() {
+  stopping_ = true;
+  for (std::thread& t : threads_) t.join();
+  threads_.clear();
+}
+
+SceneGeometry SceneReserve::take(int32_t vertexCount) {
+  stop();
+  if (scene_.vertexCount > 0 && scene_.vertexCount == vertexCount) return std::move(scene_);
+  scene_ = SceneGeometry{};
+  return allocateScene(vertexCount);
+}
