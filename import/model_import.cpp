@@ -137,8 +137,10 @@ ImportResult convert(const aiScene* scene, const std::string& model, const std::
   PlacedVertices placed;
   if (!placeVertices(*scene, plan, options, parts, placed)) return outOfMemory();
   // Triangles whose every corner has a normal go as distinct vertices where the allocator
-  // takes them; the others, and points, a vertex for each corner.
-  if (allocate.compact && plan.points == 0 && !anyZeroNormal(placed)) {
+  // takes them (as many as a corner can name); the others, and points, a vertex for each
+  // corner.
+  if (allocate.compact && plan.points == 0 && placed.starts.back() <= UINT32_MAX &&
+      !anyZeroNormal(placed)) {
     out.compact = allocate.compact(placed.starts.back(), static_cast<int32_t>(vertices));
     if (out.compact.vertexCount == 0) return outOfMemory();
     writeCompactScene(*scene, plan, placed, out.compact, parts);

@@ -1,10 +1,15 @@
-// How an import's result crosses from the helper that made it to the parent, without a copy of
-// the arrays: one shared file (a header, the scene's six arrays each from a page boundary,
-// then the rest -- outcome, error, warnings, slot images -- as length-prefixed fields; kept in
-// pieces that the parent maps end to end as one region) and the
-// messages on the helper's pipe (progress, then the report that the file is whole). The parent
-// seals the file before it reads a byte of it, and checks every count and length against the
-// bytes really there before it allocates or trusts anything.
+// How an import's result crosses from the helper that made it to the parent: one shared file (a
+// header, the scene's arrays each from a page boundary, then the rest -- outcome, error,
+// warnings, slot images -- as length-prefixed fields; kept in pieces that the parent maps end to
+// end as one region) and the messages on the helper's pipe (progress, the size of a compact
+// scene, then the report that the file is whole). The arrays are the scene's own six, which the
+// parent takes over without a copy, or, for triangles whose corners all have normals, a compact
+// scene's: the distinct vertices and the corners that name them, a sixth of the bytes for a
+// mesh whose triangles share their corners, which the parent lays out in arrays it made ready
+// while the helper worked (a fresh shared page costs both processes more than the parent's
+// writing of a ready one). The parent seals the file before it reads a byte of it, and checks
+// every count and length against the bytes really there before it allocates or trusts
+// anything.
 #pragma once
 
 #include <array>
