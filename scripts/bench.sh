@@ -396,16 +396,22 @@ read and the parse add the few per cent of the ratio.
   runs of pages), one shared file each: a file's pages are added under one lock, and the
   threads that fill the arrays' parts at once queued on it when the file was one (the fill of
   the 1M GLB took 60 ms in one file against 15 ms in private memory). The helper frees nothing of assimp's scene (its end takes the memory back at
-  once); it unmaps its arrays and says on a pipe that its result is whole, the import seals
-  the shared file and returns, and the helper, which takes 20 to 40 ms to give a large model's
-  memory back, is reaped by a thread of its own when it ends. What the isolation costs at 1M
-  triangles, from timestamps in both processes: 5 to 7 ms from the spawn to the helper's
-  \`main\` (an empty program's exec alone takes 2 ms here), the shared pages filled a few ms
-  slower than private ones, 14 to 18 ms to unmap them before the report (the seal needs no
-  writable mapping left; neither \`MADV_RANDOM\` nor unmapping on several threads at once made
-  it shorter), 3 ms to seal and read: about 25 ms. Against the OBJ's import of 100 to 130 ms
-  that is the 1.06; against our GLB reader's 40 to 60 ms, four times faster than assimp's
-  read it replaced, it is 1.5, over the target.
+  once) and maps the model's file rather than reading it (a file cut short under it can only
+  crash the helper). The grids' triangles share their corners and have normals, so the result
+  crosses as a compact scene: the placed distinct vertices and a corner index for each vertex,
+  28 MB against the scene's 168 MB at 1M triangles, written in the shared file's pieces. The
+  helper says the scene's vertex count on its pipe before it writes them; the import allocates
+  the scene's arrays and faults their pages in on up to 8 threads while the helper goes on,
+  then seals the file, lays the scene out in those arrays (about 3 ms on several cores, every
+  corner checked) and returns, the mapping and the file let go on a thread of its own, and
+  the helper, which takes 20 to 40 ms to give a large model's memory back, is reaped by a
+  thread of its own when it ends. So the isolation costs the spawn (5 to 7 ms to the helper's
+  \`main\`; an empty program's exec alone takes 2 ms here), the seal and the layout, and saves
+  the fresh pages of the arrays, which the in-process import faults in as it writes them (17
+  to 23 ms of the 1M GLB's 40 to 45): isolated, the import is as fast or faster. A model with
+  points, or a corner without a normal, crosses in the scene's own six arrays without a copy:
+  the helper fills the shared pages and unmaps them before it reports (14 to 18 ms at 1M
+  triangles).
 - **import_memory_vs_needed**: in a fresh process, the peak resident memory one import adds
   against assimp's scene (its vertices, attributes and faces) plus the scene's arrays.
 - **model_first_frame_vs_f3d**: \`bench_model_first_frame --vs-f3d\` draws the same file (a grid of
