@@ -13,6 +13,8 @@ namespace {
 // Half the cores, at most this many: the helper is at work on the others. Eight faulted in a
 // million-triangle scene's 168 MB in about 15 ms beside it.
 constexpr int kMostThreads = 8;
+// The reserve is at most this share of the machine's memory (a half).
+constexpr uint64_t kMostShareOfMemory = 2;
 // Pages faulted in between two looks at whether to stop.
 constexpr size_t kPagesBetweenLooks = 256;
 
@@ -25,7 +27,12 @@ SceneReserve::~SceneReserve() {
 void SceneReserve::start(int32_t vertexCount) {
   if (started_) return;
   started_ = true;
-  if (!sceneSizeProblem(vertexCount, platform::physicalMemoryBytes()).empty()) return;
+  // The count is only the helper's word: it may make this process fault in at most half the
+  // machine (the most the helper's own reading may take), never what a scene could need.
+  const uint64_t memory = platform::physicalMemoryBytes();
+  if (!sceneSizeProblem(vertexCount, memory).empty() ||
+      static_cast<uint64_t>(sceneBytes(vertexCount)) > memory / kMostShareOfMemory)
+    return;
   scene_ = allocateScene(vertexCount);
   if (scene_.vertexCount != vertexCount) return;
   struct Array {

@@ -18,8 +18,8 @@ class SceneReserve {
   SceneReserve& operator=(const SceneReserve&) = delete;
   ~SceneReserve();
 
-  // Starts making arrays for N vertices ready, the first time it is called; a count the
-  // machine's memory could not hold as a scene is ignored.
+  // Starts making arrays for N vertices ready, the first time it is called; a count whose
+  // arrays would take more than half the machine's memory is ignored (take then allocates).
   void start(int32_t vertexCount);
 
   // The arrays for N vertices: those made ready when they were made for N, else new ones (the
