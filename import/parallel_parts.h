@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/cores.h"
+
 // Below this many triangles one thread does it all: threads would cost more than they give.
 inline constexpr int64_t kMinParallelTriangles = 100'000;
 // Faulting in fresh pages kept scaling up to the 6 cores measured (4.3 x one); a bound for more.
@@ -17,7 +19,7 @@ int partsForTriangles(int64_t triangles);
 
 // Start of part `part` of `parts` over [0, count); part `parts` starts at `count`.
 inline int64_t partBegin(int64_t count, int parts, int part) {
-  return count / parts * part + count % parts * part / parts;
+  return platform::partStart(count, parts, part);
 }
 
 // Lists laid end to end, list k holding the items [starts[k], starts[k + 1]): calls
