@@ -163,16 +163,24 @@ void placeVertexRange(const aiScene& scene, const Plan& plan, const Placement& p
   });
 }
 
+// The face's corners into `idx`, turned so the viewer keeps the side its normals face, and the
+// normal of their winding in that order.
+Vec3 orderCorners(const aiFace& face, const Vec3* p, const Vec3* n, unsigned (&idx)[3]) {
+  for (int k = 0; k < 3; ++k) idx[k] = face.mIndices[k];
+  // Clockwise seen from the front, the winding's normal points away from where normals point.
+  const Vec3 winding = cross(sub(p[idx[1]], p[idx[0]]), sub(p[idx[2]], p[idx[0]]));
+  if (dot(winding, add(add(n[idx[0]], n[idx[1]]), n[idx[2]])) > 0) {
+    std::swap(idx[1], idx[2]);
+    return sub(Vec3{0, 0, 0}, winding);
+  }
+  return winding;
+}
+
 // Writes one triangle at vertex `v`, turned so the viewer keeps the side its normals face.
 void writeTriangle(const aiFace& face, const Vec3* p, const Vec3* n, const aiVector3D* uv,
                    int32_t slot, SceneGeometry& g, int64_t v) {
-  unsigned idx[3] = {face.mIndices[0], face.mIndices[1], face.mIndices[2]};
-  // Clockwise seen from the front, the winding's normal points away from where normals point.
-  Vec3 winding = cross(sub(p[idx[1]], p[idx[0]]), sub(p[idx[2]], p[idx[0]]));
-  if (dot(winding, add(add(n[idx[0]], n[idx[1]]), n[idx[2]])) > 0) {
-    std::swap(idx[1], idx[2]);
-    winding = sub(Vec3{0, 0, 0}, winding);
-  }
+  unsigned idx[3];
+  const Vec3 winding = orderCorners(face, p, n, idx);
   float* texCoords = reinterpret_cast<float*>(g.texCoords.data()) + 2 * v;
   for (int k = 0; k < 3; ++k, ++v) {
     const Vec3 normal = n[idx[k]];
@@ -261,9 +269,8 @@ std::vector<int64_t> faceStartsOf(const aiScene& scene, const Plan& plan) {
 // vertices from `start`.
 void writeCorners(const aiFace& face, const Vec3* p, const Vec3* n, int64_t start,
                   uint32_t* corners) {
-  unsigned idx[3] = {face.mIndices[0], face.mIndices[1], face.mIndices[2]};
-  const Vec3 winding = cross(sub(p[idx[1]], p[idx[0]]), sub(p[idx[2]], p[idx[0]]));
-  if (dot(winding, add(add(n[idx[0]], n[idx[1]]), n[idx[2]])) > 0) std::swap(idx[1], idx[2]);
+  unsigned idx[3];
+  orderCorners(face, p, n, idx);
   for (int k = 0; k < 3; ++k) corners[k] = static_cast<uint32_t>(start + idx[k]);
 }
 
