@@ -157,6 +157,37 @@ std::string checkAccessor(Document& doc, const JsonValue* ref, const uint64_t* t
   return {};
 }
 
+// What an attribute the scene has no use for holds: tangents, texture coordinates past the
+// first set and vertex colours (the viewer draws its models white, with the first set). Its
+// elements' type, or empty for any other name.
+std::vector<std::string_view> leftOutTypes(std::string_view name) {
+  // PREFIX and one digit from `first` to below `end` (the sets assimp's scene has room for).
+  const auto numbered = [&](std::string_view prefix, int first, int end) {
+    if (name.size() != prefix.size() + 1 || name.substr(0, prefix.size()) != prefix) return false;
+    const int n = name.back() - '0';
+    return n >= first && n < end;
+  };
+  if (name == "TANGENT") return {"VEC4"};
+  if (numbered("TEXCOORD_", 1, AI_MAX_NUMBER_OF_TEXTURECOORDS)) return {"VEC2"};
+  if (numbered("COLOR_", 0, AI_MAX_NUMBER_OF_COLOR_SETS)) return {"VEC4", "VEC3"};
+  return {};
+}
+
+// The attribute `name` at `ref`, left out of the scene, checked as geometry of `count`
+// elements: float components, as assimp's glTF reader reads them whole.
+std::string checkLeftOut(Document& doc, std::string_view name, const JsonValue* ref,
+                         uint64_t count) {
+  static const uint64_t kFloats[] = {kFloat};
+  static const unsigned kFloatSize[] = {4};
+  std::string why = "an attribute of no type it takes";
+  for (std::string_view type : leftOutTypes(name)) {
+    Attribute a;
+    why = checkAccessor(doc, ref, kFloats, kFloatSize, 1, type, type == "VEC2" ? 2 : type == "VEC3" ? 3 : 4, a);
+    if (why.empty()) return a.count == count ? std::string() : "attributes of different counts";
+  }
+  return why;
+}
+
 // Takes the primitive's geometry into `out`; empty when this reader takes all of it.
 std::string checkPrimitive(Document& doc, const JsonValue& prim, GlbPrimitive& out) {
   static const uint64_t kFloats[] = {kFloat};
@@ -172,8 +203,23 @@ std::string checkPrimitive(Document& doc, const JsonValue& prim, GlbPrimitive& o
   const JsonValue* attributes = prim.find("attributes");
   if (!isObject(attributes)) return "a primitive without attributes";
   for (const auto& m : attributes->members)
-    if (m.key != "POSITION" && m.key != "NORMAL" && m.key != "TEXCOORD_0")
-      return "an attribute other than positions, normals and texture coordinates";
+    if (m.key != "POSITION" && m.key != "NORMAL" && m.key != "TEXCOORD_0") {
+      if (leftOutTypes(m.key).empty())
+        return "an attribute other than positions, normals, texture coordinates, tangents and "
+               "colours";
+      out.leftOut.emplace_back(m.key);
+    }
+  std::sort(out.leftOut.begin(), out.leftOut.end());
+  // assimp takes numbered sets only from 0 on, one after another.
+  for (const auto& [prefix, first] : {std::pair<std::string_view, char>{"TEXCOORD_", '0'},
+                                      std::pair<std::string_view, char>{"COLOR_", '0'}}) {
+    char next = first;
+    for (const auto& m : attributes->members)
+      if (m.key.size() == prefix.size() + 1 && m.key.substr(0, prefix.size()) == prefix)
+        next = std::max<char>(next, static_cast<char>(m.key.back() + 1));
+    for (char k = first; k < next; ++k)
+      if (!attributes->find(std::string(prefix) + k)) return "sets of attributes with gaps";
+  }
   const JsonValue* position = attributes->find("POSITION");
   const JsonValue* normal = attributes->find("NORMAL");
   const JsonValue* uv = attributes->find("TEXCOORD_0");
@@ -188,6 +234,11 @@ std::string checkPrimitive(Document& doc, const JsonValue& prim, GlbPrimitive& o
     why = checkAccessor(doc, indices, kIndexTypes, kIndexSizes, 3, "SCALAR", 1, i);
   if (!why.empty()) return why;
   if (n.count != p.count || (uv && t.count != p.count)) return "attributes of different counts";
+  for (const auto& m : attributes->members)
+    if (!leftOutTypes(m.key).empty()) {
+      why = checkLeftOut(doc, m.key, &m.value, p.count);
+      if (!why.empty()) return why;
+    }
   // Without indices the vertices are the triangles' corners, one after another.
   if (!indices) i.count = p.count;
   if (i.count % 3 != 0)
@@ -442,6 +493,10 @@ std::string parseGlb(const uint8_t* data, size_t size, int parts, GlbGeometry& o
       }
     }
     if (prims.empty()) return "no primitives";
+    // assimp joins meshes only of one vertex layout: what is left out must be left out of all.
+    for (const GlbPrimitive& p : out.primitives)
+      if (p.leftOut != out.primitives.front().leftOut)
+        return "primitives that differ in tangents, colours or texture coordinate sets";
     why = checkSharing(doc);
     if (!why.empty()) return why;
     if (!checkIndices(out.primitives, size, parts))

@@ -1,6 +1,7 @@
 // A reader of our own for the binary glTF files whose geometry it fully understands: triangles
 // with float positions and normals, float texture coordinates or none, and indices of 8, 16 or
-// 32 bits or none, all in the file's binary chunk. Everything that decides which meshes, materials,
+// 32 bits or none, all in the file's binary chunk; float tangents, further texture coordinate
+// sets and vertex colours, which the scene has no use for, are checked and left out. Everything that decides which meshes, materials,
 // images and nodes there are is still assimp's: it reads a small stand-in file (the same JSON,
 // the same images and other data, each primitive's geometry a probe of three or four vertices
 // that tell which primitive and corner they are) and its scene then gets the real geometry,
@@ -29,6 +30,9 @@ struct GlbPrimitive {
   uint32_t vertices = 0;
   int64_t triangles = 0;
   bool unreferenced = false;  // a vertex no triangle uses
+  // The attributes the scene has no use for (tangents, texture coordinates past the first set,
+  // colours), by name in order: checked, and left out of the stand-in.
+  std::vector<std::string> leftOut;
 };
 
 struct GlbGeometry {

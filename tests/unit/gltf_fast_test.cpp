@@ -107,6 +107,26 @@ std::string primitive(Glb& g, const Fan& f, bool uvs, int indexType,
   return a + R"(},"indices":)" + n(g.indices(f.indices, indexType)) + extra + "}";
 }
 
+// `f` with attributes the scene leaves out (`more`: name, then components, 2 to 4, of floats
+// made from its positions) after its own; `vertices` elements each, the fan's own when 0.
+std::string primitiveWith(Glb& g, const Fan& f, const std::vector<std::pair<std::string, int>>& more,
+                          size_t vertices = 0) {
+  const size_t count = vertices ? vertices : f.positions.size() / 3;
+  std::string a = R"({"attributes":{"POSITION":)" + n(g.floats(f.positions, 3)) +
+                  R"(,"NORMAL":)" + n(g.floats(f.normals, 3)) + R"(,"TEXCOORD_0":)" +
+                  n(g.floats(f.uvs, 2));
+  for (const auto& [name, components] : more) {
+    std::vector<float> values;
+    for (size_t v = 0; v < count; ++v)
+      for (int k = 0; k < components; ++k)
+        values.push_back(0.25f * static_cast<float>(k) + f.positions[3 * (v % (f.positions.size() / 3))]);
+    const char* type = components == 2 ? "VEC2" : components == 3 ? "VEC3" : "VEC4";
+    a += ",\"" + name + "\":" +
+         n(g.accessor(g.view(values.data(), values.size() * 4), kFloat, count, type));
+  }
+  return a + R"(},"indices":)" + n(g.indices(f.indices, kInt)) + "}";
+}
+
 std::vector<uint8_t> brickPng() {
   return pngBytes(2, 2, 3, {200, 40, 30, 90, 90, 90, 250, 250, 250, 10, 20, 200});
 }
@@ -261,6 +281,34 @@ std::vector<GlbCase> cases() {
                         prim + "]}]"),
                  "", true});
   }
+  {
+    // What the scene has no use for, checked and left out.
+    Glb g;
+    const std::string prim =
+        primitiveWith(g, fan(6, 0.0f), {{"TANGENT", 4}, {"TEXCOORD_1", 2}, {"COLOR_0", 4}});
+    c.push_back({"tangents, a second set of texture coordinates and colours",
+                 g.file(std::string(kOneNode) + R"(,"meshes":[{"primitives":[)" + prim + "]}]"),
+                 "", true});
+  }
+  {
+    // Two primitives of one material, which assimp's steps join, both with colours.
+    Glb g;
+    const std::string a = primitiveWith(g, fan(5, 0.0f), {{"COLOR_0", 3}, {"COLOR_1", 4}});
+    const std::string b = primitiveWith(g, fan(7, 3.0f), {{"COLOR_0", 3}, {"COLOR_1", 4}});
+    c.push_back({"colours on two primitives that are joined",
+                 g.file(std::string(kOneNode) + R"(,"meshes":[{"primitives":[)" + a + "," + b +
+                        "]}]"),
+                 "", true});
+  }
+  {
+    Glb g;
+    const std::string a = primitiveWith(g, fan(5, 0.0f), {{"TANGENT", 4}});
+    const std::string b = primitiveWith(g, fan(7, 3.0f), {});
+    c.push_back({"tangents on one primitive of two",
+                 g.file(std::string(kOneNode) + R"(,"meshes":[{"primitives":[)" + a + "," + b +
+                        "]}]"),
+                 "differ in tangents", false});
+  }
   // Refused, each for one reason.
   const auto refused = [&](const char* name, const char* why, const std::string& prim, Glb& g,
                            const std::string& more = "") {
@@ -284,12 +332,36 @@ std::vector<GlbCase> cases() {
   }
   {
     Glb g;
-    const size_t p = g.floats(f.positions, 3), nn = g.floats(f.normals, 3);
-    refused("vertex colours", "other than positions",
-            R"({"attributes":{"POSITION":)" + n(p) + R"(,"NORMAL":)" + n(nn) + R"(,"COLOR_0":)" +
-                n(g.floats(f.positions, 3)) + R"(},"indices":)" + n(g.indices(f.indices, kInt)) +
-                "}",
+    refused("colours of another count", "different counts",
+            primitiveWith(g, f, {{"COLOR_0", 4}}, f.positions.size() / 3 - 1), g);
+  }
+  {
+    Glb g;
+    refused("tangents of three components", "another type",
+            primitiveWith(g, f, {{"TANGENT", 3}}), g);
+  }
+  {
+    Glb g;
+    refused("a colour set past the scene's", "other than positions",
+            primitiveWith(g, f, {{"COLOR_8", 4}}), g);
+  }
+  {
+    Glb g;
+    refused("a second colour set without the first", "gaps",
+            primitiveWith(g, f, {{"COLOR_1", 4}}), g);
+  }
+  {
+    Glb g;
+    std::vector<float> uv1(f.uvs);
+    refused("a second set of texture coordinates without the first", "gaps",
+            R"({"attributes":{"POSITION":)" + n(g.floats(f.positions, 3)) + R"(,"NORMAL":)" +
+                n(g.floats(f.normals, 3)) + R"(,"TEXCOORD_1":)" + n(g.floats(uv1, 2)) +
+                R"(},"indices":)" + n(g.indices(f.indices, kInt)) + "}",
             g);
+  }
+  {
+    Glb g;
+    refused("joints", "other than positions", primitiveWith(g, f, {{"JOINTS_0", 4}}), g);
   }
   {
     Glb g;
