@@ -105,23 +105,27 @@ class LogCapture {
 // when `disk`, else no other file (a model in memory cannot reach the disk).
 class InPlaceSystem : public Assimp::DefaultIOSystem {
  public:
-  InPlaceSystem(const uint8_t* data, size_t size, std::string name, bool disk)
-      : data_(data), size_(size), name_(std::move(name)), disk_(disk) {}
+  InPlaceSystem(InPlaceFile file, InPlaceFile beside, bool disk)
+      : file_(std::move(file)), beside_(std::move(beside)), disk_(disk) {}
   bool Exists(const char* file) const override {
-    return name_ == file || (disk_ && Assimp::DefaultIOSystem::Exists(file));
+    return inPlace(file) || (disk_ && Assimp::DefaultIOSystem::Exists(file));
   }
   char getOsSeparator() const override { return '/'; }
   Assimp::IOStream* Open(const char* file, const char* mode) override {
-    if (name_ != file) return disk_ ? Assimp::DefaultIOSystem::Open(file, mode) : nullptr;
+    const InPlaceFile* f = inPlace(file);
+    if (!f) return disk_ ? Assimp::DefaultIOSystem::Open(file, mode) : nullptr;
     if (std::strchr(mode, 'w')) return nullptr;
-    return new Assimp::MemoryIOStream(data_, size_);
+    return new Assimp::MemoryIOStream(f->data, f->size);
   }
   void Close(Assimp::IOStream* stream) override { delete stream; }
 
  private:
-  const uint8_t* data_;
-  size_t size_;
-  std::string name_;
+  const InPlaceFile* inPlace(const char* name) const {
+    if (file_.name == name) return &file_;
+    return !beside_.name.empty() && beside_.name == name ? &beside_ : nullptr;
+  }
+
+  InPlaceFile file_, beside_;
   bool disk_;
 };
 
@@ -268,7 +272,8 @@ const aiScene* readWithAssimpInPlaceOf(Assimp::Importer& importer, const std::st
                                        const uint8_t* data, size_t size, bool otherFiles,
                                        bool points, std::vector<std::string>& warnings,
                                        std::string& error,
-                                       const std::function<void(const aiScene&)>& beforeSteps) {
-  importer.SetIOHandler(new InPlaceSystem(data, size, name, otherFiles));
+                                       const std::function<void(const aiScene&)>& beforeSteps,
+                                       const InPlaceFile& beside) {
+  importer.SetIOHandler(new InPlaceSystem({name, data, size}, beside, otherFiles));
   return read(importer, name, points, warnings, error, beforeSteps);
 }

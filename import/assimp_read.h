@@ -32,13 +32,21 @@ const aiScene* readWithAssimp(Assimp::Importer& importer, const uint8_t* data, s
                               const std::string& name, bool points,
                               std::vector<std::string>& warnings, std::string& error);
 
-// The same for the file `name` read as the bytes at `data` in place of what it holds; the
-// files it names are read from disk when `otherFiles`, else none can be opened. `beforeSteps`,
-// when given, sees the scene as read, before the post-processing steps.
+// A file read from memory in place of the one of that name on disk.
+struct InPlaceFile {
+  std::string name;  // as assimp opens it
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+};
+
+// The same for the file `name` read as the bytes at `data` in place of what it holds (and
+// `beside`, when it has a name, in place of another file that one names); the files it names
+// are read from disk when `otherFiles`, else none can be opened. `beforeSteps`, when given,
+// sees the scene as read, before the post-processing steps.
 const aiScene* readWithAssimpInPlaceOf(
     Assimp::Importer& importer, const std::string& name, const uint8_t* data, size_t size,
     bool otherFiles, bool points, std::vector<std::string>& warnings, std::string& error,
-    const std::function<void(const aiScene&)>& beforeSteps = {});
+    const std::function<void(const aiScene&)>& beforeSteps = {}, const InPlaceFile& beside = {});
 
 // What an import of a file of `bytes` may take while assimp reads it: 1 GiB and 64 times the
 // file, at most half the machine's memory.

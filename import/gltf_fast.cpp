@@ -100,6 +100,7 @@ struct Document {
   std::vector<JsonValue>* views = nullptr;
   std::vector<JsonValue>* buffers = nullptr;
   std::vector<bool> geometryAccessor, geometryView;
+  bool text = false;  // a .gltf file, its first buffer a file of its own
 };
 
 // One accessor of geometry, checked: its bytes, element count and component type.
@@ -252,6 +253,33 @@ std::string checkPrimitive(Document& doc, const JsonValue& prim, GlbPrimitive& o
   out.vertices = static_cast<uint32_t>(p.count);
   out.triangles = static_cast<int64_t>(i.count / 3);
   return {};
+}
+
+// Whether every reference to a buffer view or an accessor in `value` names one of the file's:
+// the stand-in adds views and accessors of its own after them, which a reference past the
+// file's would name. Keys that name accessors: those in any "attributes", and "indices",
+// "inverseBindMatrices", "input" and "output" where they are numbers.
+bool referencesInRange(const JsonValue& value, uint64_t views, uint64_t accessors,
+                       bool inAttributes = false) {
+  if (value.kind == JsonValue::Kind::kArray) {
+    for (const JsonValue& item : value.items)
+      if (!referencesInRange(item, views, accessors)) return false;
+    return true;
+  }
+  if (value.kind != JsonValue::Kind::kObject) return true;
+  for (const JsonMember& m : value.members) {
+    uint64_t n = 0;
+    const bool number = m.value.kind == JsonValue::Kind::kNumber;
+    if (number && m.key == "bufferView" && !(jsonCount(&m.value, UINT32_MAX, n) && n < views))
+      return false;
+    if (number &&
+        (inAttributes || m.key == "indices" || m.key == "inverseBindMatrices" ||
+         m.key == "input" || m.key == "output") &&
+        !(jsonCount(&m.value, UINT32_MAX, n) && n < accessors))
+      return false;
+    if (!referencesInRange(m.value, views, accessors, m.key == "attributes")) return false;
+  }
+  return true;
 }
 
 // Whether `ref`, where present as a count, names one of `marked`.
@@ -413,6 +441,12 @@ std::string writeStandIn(Document& doc, std::vector<JsonValue*>& prims, GlbGeome
   setMember(buffer0, "byteLength", text(bin.size()));
   std::string json;
   writeJson(doc.root, json);
+  if (doc.text) {
+    // A text file's stand-in is the same: the JSON, and its first buffer beside it.
+    out.standIn.assign(json.begin(), json.end());
+    out.standInBuffer = std::move(bin);
+    return {};
+  }
   while (json.size() % 4) json += ' ';
   std::vector<uint8_t>& s = out.standIn;
   s.clear();
@@ -429,7 +463,25 @@ std::string writeStandIn(Document& doc, std::vector<JsonValue*>& prims, GlbGeome
   return {};
 }
 
+// The JSON of either kind of file, its first buffer `binBytes` at doc.bin or, for a text file,
+// from `readBuffer`; `fileBytes` bound what the check of the indices may allocate.
+std::string parseDocument(std::string_view jsonText, uint64_t binBytes, uint64_t fileBytes,
+                          const GltfBufferReader& readBuffer, int parts, Document& doc,
+                          GlbGeometry& out);
+
 }  // namespace
+
+namespace {
+
+// The bytes of a binary buffer a triangle takes at least (three 8-bit indices and the third of
+// a vertex of positions and normals).
+constexpr uint64_t kLeastGlbTriangleBytes = 11;
+
+}  // namespace
+
+int glbParts(uint64_t bytes) {
+  return partsForTriangles(static_cast<int64_t>(bytes / kLeastGlbTriangleBytes));
+}
 
 std::string parseGlb(const uint8_t* data, size_t size, int parts, GlbGeometry& out) {
   out = GlbGeometry{};
@@ -449,10 +501,28 @@ std::string parseGlb(const uint8_t* data, size_t size, int parts, GlbGeometry& o
   if (binEnd > size || size - binEnd >= 4) return "a binary chunk that is not the file's end";
   Document doc;
   doc.bin = data + binHeader + kChunkHeader;
+  return parseDocument(std::string_view(reinterpret_cast<const char*>(data) + 20, jsonBytes),
+                       binBytes, size, {}, parts, doc, out);
+}
+
+std::string parseGltfText(const uint8_t* data, size_t size, const GltfBufferReader& readBuffer,
+                          int parts, GlbGeometry& out) {
+  out = GlbGeometry{};
+  if constexpr (std::endian::native != std::endian::little) return "a big-endian machine";
+  Document doc;
+  doc.text = true;
+  return parseDocument(std::string_view(reinterpret_cast<const char*>(data), size), 0, size,
+                       readBuffer, parts, doc, out);
+}
+
+namespace {
+
+std::string parseDocument(std::string_view jsonText, uint64_t binBytes, uint64_t fileBytes,
+                          const GltfBufferReader& readBuffer, int parts, Document& doc,
+                          GlbGeometry& out) {
   std::string why;
   try {
-    why =
-        parseJson(std::string_view(reinterpret_cast<const char*>(data) + 20, jsonBytes), doc.root);
+    why = parseJson(jsonText, doc.root);
     if (!why.empty()) return "JSON it does not take: " + why;
     JsonValue& root = doc.root;
     if (!isObject(&root)) return "JSON that is not an object";
@@ -473,9 +543,27 @@ std::string parseGlb(const uint8_t* data, size_t size, int parts, GlbGeometry& o
     doc.views = &views->items;
     doc.buffers = &buffers->items;
     const JsonValue& buffer0 = buffers->items[0];
-    if (!isObject(&buffer0) || buffer0.find("uri") ||
-        !jsonCount(buffer0.find("byteLength"), binBytes, doc.bufferBytes))
+    if (!isObject(&buffer0)) return "a first buffer that is not an object";
+    if (doc.text) {
+      const JsonValue* uri = buffer0.find("uri");
+      if (!uri || uri->kind != JsonValue::Kind::kString) return "a first buffer of no file";
+      // A plain name beside the file, or a path below it: nothing to decode, nowhere else.
+      const std::string_view name = uri->text.substr(1, uri->text.size() - 2);
+      if (name.empty() || name.front() == '/' || name.find("..") != std::string_view::npos ||
+          name.find_first_of("%\\:?#") != std::string_view::npos)
+        return "a first buffer it does not look for";
+      const std::span<const uint8_t> bytes = readBuffer ? readBuffer(name) : std::span<const uint8_t>();
+      if (!bytes.data()) return "a first buffer it cannot read";
+      doc.bin = bytes.data();
+      binBytes = bytes.size();
+      fileBytes += bytes.size();
+      if (parts <= 0) parts = glbParts(fileBytes);
+      out.standInBufferName = std::string(name);
+    } else if (buffer0.find("uri")) {
       return "a first buffer that is not the binary chunk";
+    }
+    if (!jsonCount(buffer0.find("byteLength"), binBytes, doc.bufferBytes))
+      return "a first buffer longer than its bytes";
     doc.geometryAccessor.assign(doc.accessors->size(), false);
     doc.geometryView.assign(doc.views->size(), false);
     JsonValue* meshes = root.find("meshes");
@@ -499,7 +587,11 @@ std::string parseGlb(const uint8_t* data, size_t size, int parts, GlbGeometry& o
         return "primitives that differ in tangents, colours or texture coordinate sets";
     why = checkSharing(doc);
     if (!why.empty()) return why;
-    if (!checkIndices(out.primitives, size, parts))
+    if (!referencesInRange(doc.root, doc.views->size(), doc.accessors->size()))
+      return "a reference to a buffer view or an accessor the file does not have";
+    if (parts <= 0) parts = glbParts(fileBytes);
+    out.parts = parts;
+    if (!checkIndices(out.primitives, fileBytes, parts))
       return "an index past its primitive's vertices, or vertices shared too often";
     why = writeStandIn(doc, prims, out);
   } catch (const std::bad_alloc&) {
@@ -507,6 +599,8 @@ std::string parseGlb(const uint8_t* data, size_t size, int parts, GlbGeometry& o
   }
   return why;
 }
+
+}  // namespace
 
 // One mesh's arrays as the scene had them, and the ones put in their place.
 struct GlbSceneArrays::MeshArrays {

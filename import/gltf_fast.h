@@ -1,7 +1,8 @@
 // A reader of our own for the binary glTF files whose geometry it fully understands: triangles
 // with float positions and normals, float texture coordinates or none, and indices of 8, 16 or
 // 32 bits or none, all in the file's binary chunk; float tangents, further texture coordinate
-// sets and vertex colours, which the scene has no use for, are checked and left out. Everything that decides which meshes, materials,
+// sets and vertex colours, which the scene has no use for, are checked and left out. A .gltf text
+// file is read the same way when its first buffer is a file beside it. Everything that decides which meshes, materials,
 // images and nodes there are is still assimp's: it reads a small stand-in file (the same JSON,
 // the same images and other data, each primitive's geometry a probe of three or four vertices
 // that tell which primitive and corner they are) and its scene then gets the real geometry,
@@ -15,7 +16,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scene/zeroed_array.h"
@@ -37,12 +41,29 @@ struct GlbPrimitive {
 
 struct GlbGeometry {
   std::vector<GlbPrimitive> primitives;  // mesh by mesh, primitive by primitive
-  std::vector<uint8_t> standIn;          // the GLB file assimp reads in the file's place
+  // The file assimp reads in the file's place: a GLB, or for a .gltf file its JSON, whose first
+  // buffer, `standInBuffer`, it names `standInBufferName` (beside it, as the file's own).
+  std::vector<uint8_t> standIn;
+  std::vector<uint8_t> standInBuffer;
+  std::string standInBufferName;
+  int parts = 1;  // the parts it was read in
 };
+
+// How many parts a glTF file of `bytes` (with its first buffer) is read in.
+int glbParts(uint64_t bytes);
 
 // Reads the GLB file of `size` bytes at `data` in `parts` parts at once. Empty when the reader
 // takes it; else why it does not (the file then goes through assimp). `out` points into `data`.
 std::string parseGlb(const uint8_t* data, size_t size, int parts, GlbGeometry& out);
+
+// The bytes of the file a .gltf file names as a buffer (relative to the file's folder); no data
+// when it cannot be had. They must outlive what is read of them.
+using GltfBufferReader = std::function<std::span<const uint8_t>(std::string_view uri)>;
+
+// The same for a .gltf file of `size` bytes of JSON at `data`, its first buffer a file beside it
+// read through `readBuffer`; its other buffers, and its images, are assimp's to read.
+std::string parseGltfText(const uint8_t* data, size_t size, const GltfBufferReader& readBuffer,
+                          int parts, GlbGeometry& out);
 
 // Where assimp's post-processing puts a primitive: once for each node that names it, moved by
 // the node's transform from the root down, as the step that applies node transforms works it

@@ -237,14 +237,14 @@ std::optional<ImportResult> importThroughStandIn(
     std::span<const uint8_t> standIn, const std::string& name, bool otherFiles,
     const std::string& folder, const ImportOptions& options, const SceneAllocator& allocate,
     const ImportProgress& progress, const Fill& fill,
-    const std::function<void(const aiScene&)>& beforeSteps = {}) {
+    const std::function<void(const aiScene&)>& beforeSteps = {}, const InPlaceFile& beside = {}) {
   if (progress) progress(kReadShare / 2);
   ImportResult out;
   Reader importer = newReader(options, {});
   std::string why;
   const aiScene* scene =
       readWithAssimpInPlaceOf(*importer, name, standIn.data(), standIn.size(), otherFiles,
-                              options.points, out.warnings, why, beforeSteps);
+                              options.points, out.warnings, why, beforeSteps, beside);
   if (!scene) return std::nullopt;
   // Declared after the importer, so that the scene gets its own arrays back before it goes.
   auto arrays = std::make_unique<Arrays>();
@@ -322,12 +322,42 @@ bool namedGlb(const std::string& name) {
   return namedAs(name, ".glb");
 }
 
-// The bytes of a GLB's binary chunk a triangle takes at least (three 8-bit indices and the
-// third of a vertex of positions and normals).
-constexpr size_t kLeastGlbTriangleBytes = 11;
-
-int glbParts(size_t size) {
-  return partsForTriangles(static_cast<int64_t>(size / kLeastGlbTriangleBytes));
+// The glTF model named `name` that our own reader read into `geometry`, assimp reading its
+// stand-in in the file's place (the files it names from disk when `otherFiles`); nullopt when
+// assimp's scene of it is not what the reader expects.
+std::optional<ImportResult> importGlbGeometry(GlbGeometry geometry, const std::string& name,
+                                              bool otherFiles, const std::string& folder,
+                                              const ImportOptions& options,
+                                              const SceneAllocator& allocate,
+                                              const ImportProgress& progress) {
+  std::vector<GlbPlacement> placements;
+  std::string unplaced = "not read";
+  // A .gltf file's first buffer, beside it as assimp looks for it: the file's folder as the
+  // name has it, and the buffer's name.
+  InPlaceFile buffer;
+  if (!geometry.standInBufferName.empty()) {
+    const size_t slash = name.find_last_of("/\\");
+    buffer.name = (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) +
+                  geometry.standInBufferName;
+    buffer.data = geometry.standInBuffer.data();
+    buffer.size = geometry.standInBuffer.size();
+  }
+  return importThroughStandIn<GlbSceneArrays>(
+      geometry.standIn, name, otherFiles, folder, options, allocate, progress,
+      [&](GlbSceneArrays& arrays, aiScene& scene) {
+        if (!unplaced.empty()) return unplaced;
+        std::vector<uint8_t>().swap(geometry.standIn);
+        std::vector<uint8_t>().swap(geometry.standInBuffer);
+        return arrays.fill(scene, geometry, placements, geometry.parts);
+      },
+      [&](const aiScene& raw) {
+        try {
+          unplaced = notePlacements(raw, geometry, placements);
+        } catch (const std::bad_alloc&) {
+          unplaced = "out of memory";
+        }
+      },
+      buffer);
 }
 
 // The GLB model named `name` of `size` bytes at `data` through our own reader, assimp reading
@@ -339,25 +369,32 @@ std::optional<ImportResult> importGlbBytes(const uint8_t* data, size_t size,
                                            const std::string& folder, const ImportOptions& options,
                                            const SceneAllocator& allocate,
                                            const ImportProgress& progress) {
-  const int parts = glbParts(size);
   GlbGeometry geometry;
-  if (!parseGlb(data, size, parts, geometry).empty()) return std::nullopt;
-  std::vector<GlbPlacement> placements;
-  std::string unplaced = "not read";
-  return importThroughStandIn<GlbSceneArrays>(
-      geometry.standIn, name, otherFiles, folder, options, allocate, progress,
-      [&](GlbSceneArrays& arrays, aiScene& scene) {
-        if (!unplaced.empty()) return unplaced;
-        std::vector<uint8_t>().swap(geometry.standIn);
-        return arrays.fill(scene, geometry, placements, parts);
-      },
-      [&](const aiScene& raw) {
-        try {
-          unplaced = notePlacements(raw, geometry, placements);
-        } catch (const std::bad_alloc&) {
-          unplaced = "out of memory";
-        }
-      });
+  if (!parseGlb(data, size, glbParts(size), geometry).empty()) return std::nullopt;
+  return importGlbGeometry(std::move(geometry), name, otherFiles, folder, options, allocate,
+                           progress);
+}
+
+// The .gltf model at `path` of `size` bytes at `data` through our own reader, its first buffer
+// read from beside it (and kept in `buffer`, which must last as long as the call); nullopt
+// when the reader does not take it or assimp's scene of it is not what the reader expects.
+std::optional<ImportResult> importGltfText(const uint8_t* data, size_t size,
+                                           const std::string& path, const ImportOptions& options,
+                                           const SceneAllocator& allocate,
+                                           const ImportProgress& progress, ModelBytes& buffer) {
+  const std::string folder = platform::parentFolder(path);
+  const GltfBufferReader read = [&](std::string_view uri) {
+    const std::string file = platform::joinPath(folder.empty() ? "." : folder, std::string(uri));
+    const int64_t length = platform::fileLength(file);
+    if (length <= 0 || static_cast<uint64_t>(length) > UINT32_MAX)
+      return std::span<const uint8_t>();
+    buffer = modelBytes(file, length, glbParts(static_cast<size_t>(length)), options);
+    return std::span<const uint8_t>(buffer.data, buffer.data ? static_cast<size_t>(length) : 0);
+  };
+  GlbGeometry geometry;
+  if (!parseGltfText(data, size, read, 0, geometry).empty()) return std::nullopt;
+  return importGlbGeometry(std::move(geometry), path, true, folder.empty() ? "." : folder,
+                           options, allocate, progress);
 }
 
 }  // namespace
@@ -378,6 +415,24 @@ std::optional<ImportResult> importPlainGlbHere(const std::string& path,
   // The scene's arrays were made of the bytes; at the end of a process that ends right after
   // the import they go with it.
   if (options.leaveReaderToExit) (void)bytes.read.release();
+  return result;
+}
+
+std::optional<ImportResult> importPlainGltfHere(const std::string& path,
+                                                const ImportOptions& options,
+                                                const SceneAllocator& allocate,
+                                                const ImportProgress& progress) {
+  if (!namedAs(path, ".gltf")) return std::nullopt;
+  const int64_t length = platform::fileLength(path);
+  if (length <= 0 || static_cast<uint64_t>(length) > UINT32_MAX) return std::nullopt;
+  const auto size = static_cast<size_t>(length);
+  ModelBytes bytes = modelBytes(path, length, 1, options);
+  if (!bytes.data) return std::nullopt;
+  ModelBytes buffer;
+  std::optional<ImportResult> result =
+      importGltfText(bytes.data, size, path, options, allocate, progress, buffer);
+  // As for a GLB: the scene's arrays were made of the buffer's bytes.
+  if (options.leaveReaderToExit) (void)buffer.read.release();
   return result;
 }
 
@@ -426,6 +481,7 @@ ImportResult importModelHere(const std::string& path, const ImportOptions& optio
                              const SceneAllocator& allocate, const ImportProgress& progress) {
   std::optional<ImportResult> plain = importPlainObjHere(path, options, allocate, progress);
   if (!plain) plain = importPlainGlbHere(path, options, allocate, progress);
+  if (!plain) plain = importPlainGltfHere(path, options, allocate, progress);
   if (plain) return std::move(*plain);
   return importModelWithAssimpHere(path, options, allocate, progress);
 }

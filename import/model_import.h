@@ -160,6 +160,11 @@ std::optional<ImportResult> importPlainGlbHere(const std::string& path,
                                                const ImportOptions& options,
                                                const SceneAllocator& allocate = allocateScene,
                                                const ImportProgress& progress = {});
+// The same for a .gltf file whose first buffer is a file beside it.
+std::optional<ImportResult> importPlainGltfHere(const std::string& path,
+                                                const ImportOptions& options,
+                                                const SceneAllocator& allocate = allocateScene,
+                                                const ImportProgress& progress = {});
 std::optional<ImportResult> importPlainGlbFromMemoryHere(
     const uint8_t* data, size_t size, const std::string& name, const ImportOptions& options,
     const SceneAllocator& allocate = allocateScene, const ImportProgress& progress = {});

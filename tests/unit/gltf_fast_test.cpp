@@ -7,7 +7,10 @@
 #include <assimp/Importer.hpp>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -602,24 +605,116 @@ TEST(PlainGlbLarge, ReadInPartsAsAssimpReadsIt) {
 
 }  // namespace
 
-// The binary glTF samples of Debian's assimp-testmodels that our reader takes come out as
-// assimp's.
-TEST(PlainGlbSamples, ImportAsAssimpDoes) {
-  const std::string root = "/usr/share/assimp/models/glTF2";
-  const platform::FolderListing folders = platform::listFolder(root);
-  if (folders.folders.empty()) GTEST_SKIP() << "assimp-testmodels is not installed";
+// A GLB case written as a .gltf file in `dir`, its first buffer the file `bufferName` beside it
+// (`uri` in the JSON, the same unless a test spoils it).
+std::string writeAsText(const TempDir& dir, const GlbCase& c, const std::string& bufferName,
+                        const std::string& uri) {
+  uint32_t json = 0, bin = 0;
+  std::memcpy(&json, c.file.data() + 12, 4);
+  std::memcpy(&bin, c.file.data() + 20 + json, 4);
+  std::string text(c.file.begin() + 20, c.file.begin() + 20 + json);
+  const std::string buffers = R"("buffers":[{)";
+  const size_t at = text.find(buffers);
+  if (at != std::string::npos) text.insert(at + buffers.size(), R"("uri":")" + uri + R"(",)");
+  dir.write("model.gltf", std::vector<uint8_t>(text.begin(), text.end()));
+  dir.write(bufferName, std::vector<uint8_t>(c.file.begin() + 28 + json,
+                                             c.file.begin() + 28 + json + bin));
+  return dir.file("model.gltf");
+}
+
+// The same files as .gltf text, their geometry in a buffer file beside them: what our reader
+// takes comes out as assimp's read of the text file; a buffer it does not look for, or cannot
+// read, leaves the file to assimp.
+TEST(PlainGltfText, ImportsAsAssimpDoes) {
+  int taken = 0;
+  for (const GlbCase& c : cases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = writeAsText(dir, c, "model.bin", "model.bin");
+    const ImportResult assimp = importModelWithAssimpHere(path, {});
+    const std::optional<ImportResult> plain = importPlainGltfHere(path, {});
+    // A chunk after the binary one is the binary file's fault alone.
+    EXPECT_EQ(plain.has_value(), c.plain || c.refusal == "not the file's end");
+    EXPECT_EQ(resultDifferenceShown(importModelHere(path, {}), assimp), "");
+    if (!plain) continue;
+    ++taken;
+    EXPECT_TRUE(plain->ok) << plain->error;
+    EXPECT_EQ(resultDifferenceShown(*plain, assimp), "");
+  }
+  EXPECT_GT(taken, 0);
+  const GlbCase one = cases().front();
+  ASSERT_TRUE(one.plain);
+  const struct {
+    const char* name;
+    std::string file, uri;
+  } others[] = {
+      {"a buffer in a folder below", "sub/model.bin", "sub/model.bin"},
+      {"a buffer in the folder above", "model.bin", "../model.bin"},
+      {"a buffer named with an escape", "model 1.bin", "model%201.bin"},
+      {"a buffer that is not there", "model.bin", "other.bin"},
+  };
+  for (const auto& o : others) {
+    SCOPED_TRACE(o.name);
+    TempDir dir;
+    std::filesystem::create_directories(std::filesystem::path(dir.path()) / "sub");
+    const std::string path = writeAsText(dir, one, o.file, o.uri);
+    const std::optional<ImportResult> plain = importPlainGltfHere(path, {});
+    EXPECT_EQ(plain.has_value(), std::string(o.name) == "a buffer in a folder below");
+    EXPECT_EQ(resultDifferenceShown(importModelHere(path, {}), importModelWithAssimpHere(path, {})),
+              "");
+  }
+}
+
+// Random edits of the JSON of the .gltf files our reader takes (keeping to JSON's own
+// characters, never in an image's MIME type): whatever of them it still takes comes out as
+// assimp reads it.
+TEST(PlainGltfTextEdits, WhatIsStillTakenImportsAsAssimpDoes) {
+  constexpr char kJsonPieces[] = "0123456789-.e,:[]{}\" ";
+  std::mt19937 random(31);
   int taken = 0, tried = 0;
-  for (const std::string& folder : folders.folders) {
-    const std::string inside = platform::joinPath(root, folder);
-    for (const std::string& file : platform::listFolder(inside).files) {
-      if (file.size() < 4 || file.substr(file.size() - 4) != ".glb") continue;
-      ++tried;
-      const std::string path = platform::joinPath(inside, file);
-      const std::optional<ImportResult> plain = importPlainGlbHere(path, {});
+  for (const GlbCase& c : cases()) {
+    if (!c.plain) continue;
+    TempDir dir;
+    const std::string path = writeAsText(dir, c, "model.bin", "model.bin");
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t mime = text.find("\"mimeType\"");
+    for (int edit = 0; edit < 300; ++edit, ++tried) {
+      std::string edited = text;
+      for (int k = 0; k < 1 + edit % 3; ++k) {
+        size_t at = random() % edited.size();
+        while (mime != std::string::npos && at >= mime && at < mime + 24)
+          at = random() % edited.size();
+        edited[at] = kJsonPieces[random() % (sizeof kJsonPieces - 1)];
+      }
+      dir.write("model.gltf", edited.data(), edited.size());
+      const std::optional<ImportResult> plain = importPlainGltfHere(path, {});
       if (!plain) continue;
       ++taken;
-      EXPECT_EQ(resultDifferenceShown(*plain, importModelWithAssimpHere(path, {})), "") << file;
+      EXPECT_EQ(resultDifferenceShown(*plain, importModelWithAssimpHere(path, {})), "")
+          << c.name << ", edit " << edit;
     }
+  }
+  std::printf("our reader took %d of %d edited files\n", taken, tried);
+  EXPECT_GT(taken, 0);
+}
+
+// The glTF samples of Debian's assimp-testmodels, binary and text, that our reader takes come
+// out as assimp's.
+TEST(PlainGlbSamples, ImportAsAssimpDoes) {
+  const std::string root = "/usr/share/assimp/models";
+  if (!platform::isFolder(root)) GTEST_SKIP() << "assimp-testmodels is not installed";
+  int taken = 0, tried = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string path = e.path().string();
+    const std::string ending = platform::fileExtension(path);
+    if (ending != ".glb" && ending != ".gltf") continue;
+    ++tried;
+    const std::optional<ImportResult> plain =
+        ending == ".glb" ? importPlainGlbHere(path, {}) : importPlainGltfHere(path, {});
+    if (!plain) continue;
+    ++taken;
+    EXPECT_EQ(resultDifferenceShown(*plain, importModelWithAssimpHere(path, {})), "") << path;
   }
   std::printf("our reader took %d of %d sample files\n", taken, tried);
 }
