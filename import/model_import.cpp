@@ -135,16 +135,27 @@ ImportResult convert(const aiScene* scene, const std::string& model, const std::
     return std::move(out);
   };
   PlacedVertices placed;
-  if (!placeVertices(*scene, plan, options, parts, placed)) return outOfMemory();
   // Triangles whose every corner has a normal go as distinct vertices where the allocator
-  // takes them (as many as a corner can name); the others, and points, a vertex for each
-  // corner.
-  if (allocate.compact && plan.points == 0 && placed.starts.back() <= UINT32_MAX &&
-      !anyZeroNormal(placed)) {
-    out.compact = allocate.compact(placed.starts.back(), static_cast<int32_t>(vertices));
-    if (out.compact.vertexCount == 0) return outOfMemory();
-    writeCompactScene(*scene, plan, placed, out.compact, parts);
-  } else {
+  // takes them (as many as a corner can name), placed straight into the compact scene's
+  // arrays; the others, and points, a vertex for each corner.
+  int64_t distinct = 0;
+  for (unsigned m : plan.meshes) distinct += scene->mMeshes[m]->mNumVertices;
+  if (allocate.compact && plan.points == 0 && distinct <= UINT32_MAX) {
+    CompactScene compact = allocate.compact(distinct, static_cast<int32_t>(vertices));
+    if (compact.vertexCount == 0) return outOfMemory();
+    placed.positions = std::move(compact.positions);
+    placed.normals = std::move(compact.normals);
+    if (!placeVertices(*scene, plan, options, parts, placed)) return outOfMemory();
+    if (!anyZeroNormal(placed)) {
+      writeCompactScene(*scene, plan, placed, compact, parts);
+      out.compact = std::move(compact);
+    }
+    // Else a corner takes its face's normal: the compact scene's pages go before the file is
+    // laid out again for the scene's own arrays.
+    placed = PlacedVertices{};
+  }
+  if (out.compact.vertexCount == 0) {
+    if (!placeVertices(*scene, plan, options, parts, placed)) return outOfMemory();
     out.geometry = allocate(static_cast<int32_t>(vertices));
     if (out.geometry.vertexCount == 0) return outOfMemory();
     writeGeometry(*scene, plan, placed, out.geometry, parts);

@@ -290,15 +290,13 @@ void writeCompactFaces(const aiScene& scene, const Plan& plan,
   });
 }
 
-// The placed vertices' positions, normals and texture coordinates [from, to) into `c`.
-void copyPlacedVertices(const aiScene& scene, const Plan& plan, const PlacedVertices& placed,
-                        int64_t from, int64_t to, CompactScene& c) {
+// The placed vertices' texture coordinates [from, to) into `c`.
+void copyTextureCoordinates(const aiScene& scene, const Plan& plan, const PlacedVertices& placed,
+                            int64_t from, int64_t to, CompactScene& c) {
   forEachPiece(placed.starts, from, to, [&](size_t k, int64_t first, int64_t last) {
     const aiVector3D* uv = scene.mMeshes[plan.meshes[k]]->mTextureCoords[0];
     const int64_t start = placed.starts[k];
     for (int64_t i = first; i < last; ++i) {
-      c.positions[start + i] = placed.positions[start + i];
-      c.normals[start + i] = placed.normals[start + i];
       c.uvs[2 * (start + i)] = uv ? uv[i].x : 0.0f;
       c.uvs[2 * (start + i) + 1] = uv ? uv[i].y : 0.0f;
     }
@@ -351,10 +349,12 @@ bool placeVertices(const aiScene& scene, const Plan& plan, const ImportOptions& 
   placed.placement = placeModel(options.up, options.fit, plan.box, kFitSize, options.centre);
   placed.starts = startsOf(plan.meshes.size(),
                            [&](size_t k) { return scene.mMeshes[plan.meshes[k]]->mNumVertices; });
-  placed.positions = ZeroedArray<Vec3>::allocate(placed.starts.back());
-  placed.normals = ZeroedArray<Vec3>::allocate(placed.starts.back());
-  if (placed.starts.back() > 0 && (placed.positions.empty() || placed.normals.empty()))
-    return false;
+  const auto count = static_cast<size_t>(placed.starts.back());
+  if (placed.positions.size() != count || placed.normals.size() != count) {
+    placed.positions = ZeroedArray<Vec3>::allocate(count);
+    placed.normals = ZeroedArray<Vec3>::allocate(count);
+  }
+  if (count > 0 && (placed.positions.empty() || placed.normals.empty())) return false;
   platform::runParts(parts, [&](int part) {
     placeVertexRange(scene, plan, placed.placement, partBegin(placed.starts.back(), parts, part),
                      partBegin(placed.starts.back(), parts, part + 1), placed);
@@ -382,17 +382,19 @@ void writeGeometry(const aiScene& scene, const Plan& plan, const PlacedVertices&
   if (plan.points > 0) writePoints(scene, plan, placed.placement, g);
 }
 
-void writeCompactScene(const aiScene& scene, const Plan& plan, const PlacedVertices& placed,
+void writeCompactScene(const aiScene& scene, const Plan& plan, PlacedVertices& placed,
                        CompactScene& c, int parts) {
   const std::vector<int64_t> faceStarts = faceStartsOf(scene, plan);
   const std::vector<int64_t> firstVertex = firstVertexOfParts(scene, plan, faceStarts, parts);
   platform::runParts(parts, [&](int part) {
-    copyPlacedVertices(scene, plan, placed, partBegin(placed.starts.back(), parts, part),
-                       partBegin(placed.starts.back(), parts, part + 1), c);
+    copyTextureCoordinates(scene, plan, placed, partBegin(placed.starts.back(), parts, part),
+                           partBegin(placed.starts.back(), parts, part + 1), c);
     writeCompactFaces(scene, plan, faceStarts, placed, partBegin(faceStarts.back(), parts, part),
                       partBegin(faceStarts.back(), parts, part + 1), firstVertex[part], c);
   });
   writeBatches(plan, c.batches.data(), c.batchCount);
+  c.positions = std::move(placed.positions);
+  c.normals = std::move(placed.normals);
 }
 
 bool fillGeometry(const aiScene& scene, const Plan& plan, const ImportOptions& options,

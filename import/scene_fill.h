@@ -47,7 +47,9 @@ struct PlacedVertices {
   ZeroedArray<Vec3> positions, normals;
 };
 
-// Places the vertices of `plan` in `parts` parts; false when the memory cannot be had.
+// Places the vertices of `plan` in `parts` parts, into the arrays `placed` holds when they are
+// of the placed vertices' count (a compact scene's, lent), else into new ones; false when the
+// memory cannot be had.
 bool placeVertices(const aiScene& scene, const Plan& plan, const ImportOptions& options,
                    int parts, PlacedVertices& placed);
 
@@ -63,7 +65,9 @@ void writeGeometry(const aiScene& scene, const Plan& plan, const PlacedVertices&
 // The same triangles as the placed vertices and the corners that name them, into `c`,
 // allocated for the placed vertices and 3 x plan.triangles corners; for a plan of no points and
 // placed normals none of which is zero, laid out by layOutCompactScene as writeGeometry writes.
-void writeCompactScene(const aiScene& scene, const Plan& plan, const PlacedVertices& placed,
+// The placed positions and normals become the compact scene's (placed in its own arrays, lent
+// to `placed`, they are not copied).
+void writeCompactScene(const aiScene& scene, const Plan& plan, PlacedVertices& placed,
                        CompactScene& c, int parts);
 
 // Places the vertices and writes the geometry; false when the memory for the placed vertices

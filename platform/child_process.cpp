@@ -120,14 +120,18 @@ bool forEachShare(const std::vector<int>& fds, const std::vector<uint64_t>& piec
 }
 
 // Seals `fd` against writes, shrinking and growth; 0, or why it could not be.
-int sealOne(int fd) {
-  constexpr int kSeals = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
-  constexpr int kNeeded = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW;
-  if (fcntl(fd, F_ADD_SEALS, kSeals) == 0) return 0;
-  const int why = errno;
-  // Sealed already by someone else: good enough only when every seal we need is on.
+constexpr int kNeededSeals = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW;
+
+// 0 when every seal we need is on `fd`, else the reason not.
+int sealedFor(int fd, int why = EPERM) {
   const int seals = fcntl(fd, F_GET_SEALS);
-  return seals >= 0 && (seals & kNeeded) == kNeeded ? 0 : why;
+  return seals >= 0 && (seals & kNeededSeals) == kNeededSeals ? 0 : why;
+}
+
+int sealOne(int fd) {
+  if (fcntl(fd, F_ADD_SEALS, kNeededSeals | F_SEAL_SEAL) == 0) return 0;
+  // Sealed already by someone else: good enough only when every seal we need is on.
+  return sealedFor(fd, errno);
 }
 
 // The threads a file in pieces is sealed on.
@@ -599,6 +603,9 @@ bool SharedFile::seal(std::string& problem) {
     problem = "no such file";
     return false;
   }
+  // A file sealed already (every piece against writes, shrinking and growth) needs no threads.
+  if (std::all_of(fds_.begin(), fds_.end(), [](int fd) { return sealedFor(fd) == 0; }))
+    return true;
   // A seal against writes first looks at every page of the file: the pieces are sealed on
   // several threads at once.
   std::vector<int> failures(fds_.size(), 0);

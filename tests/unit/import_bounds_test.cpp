@@ -104,6 +104,8 @@ TEST(IsolatedImport, NothingOfAnImportIsLeftButTheArraysOfAResultThatLives) {
     {
       const ImportResult r = importModel(dir.file(c.file), {});
       ASSERT_TRUE(r.ok) << c.file << ": " << r.error;
+      // Whichever way it crossed (the helper tries a compact scene first), the same scene.
+      EXPECT_EQ(resultDifference(r, importModelHere(dir.file(c.file), {})), "") << c.file;
       platform::waitForEndingChildren();
       const SharedFileUse use = sharedFileUse();
       EXPECT_EQ(use.descriptors, 0) << c.file;
