@@ -253,7 +253,9 @@ const uint8_t* mapWholeFile(const std::string& path, size_t length) {
   struct stat st;
   void* p = MAP_FAILED;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) >= length)
-    p = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    // Not populated up front: the readers fault it in on all their threads at once, several
+    // pages a fault, faster than one thread filling every entry first.
+    p = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
   ::close(fd);
   return p == MAP_FAILED ? nullptr : static_cast<const uint8_t*>(p);
 }

@@ -68,8 +68,8 @@ int64_t readBlock(const std::string& path, void* dest, size_t capacity,
 int64_t readBlockAt(const std::string& path, int64_t offset, void* dest, size_t capacity,
                     std::string* error = nullptr);
 
-// The first `length` bytes of the regular file at `path`, mapped read-only with every page in
-// place; nullptr when it cannot be. Never unmapped: for a process that ends soon after. A file
+// The first `length` bytes of the regular file at `path`, mapped read-only; nullptr when it
+// cannot be. Never unmapped: for a process that ends soon after. A file
 // cut short while mapped raises SIGBUS where its lost bytes are read, so this is only for a
 // process whose crash is contained.
 const uint8_t* mapWholeFile(const std::string& path, size_t length);
