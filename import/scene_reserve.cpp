@@ -10,9 +10,11 @@
 
 namespace {
 
-// Half the cores, at most this many: the helper is at work on the others. Eight faulted in a
+// Half the cores, at most this many, and one for each kBytesPerThread: the helper is at work on
+// the others, and a thread costs more than it gives a small scene. Eight faulted in a
 // million-triangle scene's 168 MB in about 15 ms beside it.
 constexpr int kMostThreads = 8;
+constexpr uint64_t kBytesPerThread = uint64_t{16} << 20;
 // The reserve is at most this share of the machine's memory (a half).
 constexpr uint64_t kMostShareOfMemory = 2;
 // Pages faulted in between two looks at whether to stop.
@@ -46,7 +48,9 @@ void SceneReserve::start(int32_t vertexCount) {
                                      array(scene_.colors), array(scene_.texCoords),
                                      array(scene_.textureIds)};
   const size_t page = platform::pageBytes();
-  const int threads = std::clamp(platform::usableCores() / 2, 1, kMostThreads);
+  const auto bySize = static_cast<int>(
+      std::min<uint64_t>(static_cast<uint64_t>(sceneBytes(vertexCount)) / kBytesPerThread, 64));
+  const int threads = std::clamp(std::min(platform::usableCores() / 2, bySize), 1, kMostThreads);
   for (int t = 0; t < threads; ++t)
     threads_.emplace_back([this, arrays, page, t, threads] {
       for (const Array& a : arrays) {
