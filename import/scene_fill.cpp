@@ -211,21 +211,34 @@ int64_t trianglesIn(const aiScene& scene, const Plan& plan, const std::vector<in
   return triangles;
 }
 
-// Writes the triangles of the faces [from, to), the first at vertex `v`.
-void writeFaces(const aiScene& scene, const Plan& plan, const std::vector<int64_t>& faceStarts,
-                const PlacedVertices& placed, int64_t from, int64_t to, int64_t v,
-                SceneGeometry& g) {
+// Calls visit(face, k, p, n) for each usable triangle of the faces [from, to) of the plan's
+// meshes, laid end to end by `faceStarts`, in order: k the mesh's place in plan.meshes, p and n
+// its placed positions and normals.
+template <class Visit>
+void forEachUsableTriangle(const aiScene& scene, const Plan& plan,
+                           const std::vector<int64_t>& faceStarts, const PlacedVertices& placed,
+                           int64_t from, int64_t to, Visit visit) {
   forEachPiece(faceStarts, from, to, [&](size_t k, int64_t first, int64_t last) {
     const unsigned m = plan.meshes[k];
     const aiMesh& mesh = *scene.mMeshes[m];
     const Vec3* p = placed.positions.data() + placed.starts[k];
     const Vec3* n = placed.normals.data() + placed.starts[k];
-    for (int64_t f = first; f < last; ++f) {
-      if (!plan.allUsable[m] && !usableTriangle(mesh, mesh.mFaces[f])) continue;
-      writeTriangle(mesh.mFaces[f], p, n, mesh.mTextureCoords[0], plan.slotOfMesh[m], g, v);
-      v += 3;
-    }
+    for (int64_t f = first; f < last; ++f)
+      if (plan.allUsable[m] || usableTriangle(mesh, mesh.mFaces[f])) visit(mesh.mFaces[f], k, p, n);
   });
+}
+
+// Writes the triangles of the faces [from, to), the first at vertex `v`.
+void writeFaces(const aiScene& scene, const Plan& plan, const std::vector<int64_t>& faceStarts,
+                const PlacedVertices& placed, int64_t from, int64_t to, int64_t v,
+                SceneGeometry& g) {
+  forEachUsableTriangle(
+      scene, plan, faceStarts, placed, from, to,
+      [&](const aiFace& face, size_t k, const Vec3* p, const Vec3* n) {
+        const unsigned m = plan.meshes[k];
+        writeTriangle(face, p, n, scene.mMeshes[m]->mTextureCoords[0], plan.slotOfMesh[m], g, v);
+        v += 3;
+      });
 }
 
 // The meshes are written by slot, so each batch is a run of meshes of one slot: the batches
@@ -277,17 +290,11 @@ void writeCorners(const aiFace& face, const Vec3* p, const Vec3* n, int64_t star
 void writeCompactFaces(const aiScene& scene, const Plan& plan,
                        const std::vector<int64_t>& faceStarts, const PlacedVertices& placed,
                        int64_t from, int64_t to, int64_t v, CompactScene& c) {
-  forEachPiece(faceStarts, from, to, [&](size_t k, int64_t first, int64_t last) {
-    const unsigned m = plan.meshes[k];
-    const aiMesh& mesh = *scene.mMeshes[m];
-    const Vec3* p = placed.positions.data() + placed.starts[k];
-    const Vec3* n = placed.normals.data() + placed.starts[k];
-    for (int64_t f = first; f < last; ++f) {
-      if (!plan.allUsable[m] && !usableTriangle(mesh, mesh.mFaces[f])) continue;
-      writeCorners(mesh.mFaces[f], p, n, placed.starts[k], c.corners.data() + v);
-      v += 3;
-    }
-  });
+  forEachUsableTriangle(scene, plan, faceStarts, placed, from, to,
+                        [&](const aiFace& face, size_t k, const Vec3* p, const Vec3* n) {
+                          writeCorners(face, p, n, placed.starts[k], c.corners.data() + v);
+                          v += 3;
+                        });
 }
 
 // The placed vertices' texture coordinates [from, to) into `c`.
