@@ -134,7 +134,6 @@ ImportResult convert(const aiScene* scene, const std::string& model, const std::
     out.error = model + ": out of memory for " + std::to_string(vertices) + " vertices";
     return std::move(out);
   };
-  PlacedVertices placed;
   // Triangles whose every corner has a normal go as distinct vertices where the allocator
   // takes them (as many as a corner can name), placed straight into the compact scene's
   // arrays; the others, and points, a vertex for each corner.
@@ -143,27 +142,22 @@ ImportResult convert(const aiScene* scene, const std::string& model, const std::
   if (allocate.compact && plan.points == 0 && distinct <= UINT32_MAX) {
     CompactScene compact = allocate.compact(distinct, static_cast<int32_t>(vertices));
     if (compact.vertexCount == 0) return outOfMemory();
+    PlacedVertices placed;
     placed.positions = std::move(compact.positions);
     placed.normals = std::move(compact.normals);
     if (!placeVertices(*scene, plan, options, parts, placed)) return outOfMemory();
+    // Else a corner takes its face's normal: the compact scene's pages go (with `placed` and
+    // `compact`) before the file is laid out again for the scene's own arrays.
     if (!anyZeroNormal(placed)) {
       writeCompactScene(*scene, plan, placed, compact, parts);
       out.compact = std::move(compact);
     }
-    // Else a corner takes its face's normal: the compact scene's pages go before the file is
-    // laid out again for the scene's own arrays.
-    placed = PlacedVertices{};
   }
   if (out.compact.vertexCount == 0) {
-    if (!placeVertices(*scene, plan, options, parts, placed)) return outOfMemory();
     out.geometry = allocate(static_cast<int32_t>(vertices));
-    if (out.geometry.vertexCount == 0) return outOfMemory();
-    writeGeometry(*scene, plan, placed, out.geometry, parts);
+    if (out.geometry.vertexCount == 0 || !fillGeometry(*scene, plan, options, out.geometry, parts))
+      return outOfMemory();
   }
-  if (options.leaveReaderToExit)
-    leaveToProcessEnd(std::move(placed));
-  else
-    placed = PlacedVertices{};
   if (progress) progress((1.0f + kReadShare) / 2);
   makeSlotImages(*scene, plan, model, folder, out);
   out.ok = true;
